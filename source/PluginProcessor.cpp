@@ -1,0 +1,313 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "StateText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr uint32_t stateMagic = 0x21324356;
+constexpr const char* stateTreeType = "PARAMS";
+constexpr const char* editorWidthAttribute = "editorWidth";
+constexpr const char* editorHeightAttribute = "editorHeight";
+
+constexpr const char* slotParamPrefixes[numSlotParams] { "on",  "atk", "rel",  "depth", "q",
+                                                          "lo",  "hi",  "auto", "deess", "full" };
+
+juce::NormalisableRange<float> skewedRange (float start, float end, float centre)
+{
+    juce::NormalisableRange<float> range (start, end);
+    range.setSkewForCentre (centre);
+    return range;
+}
+
+// The XML of a saved state block, or null when the block is not one of ours or its
+// text could harm the parser. Reads only the bytes actually present.
+std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return {};
+
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto declaredLength = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (declaredLength <= 0)
+        return {};
+
+    const auto available = std::min (static_cast<size_t> (declaredLength), static_cast<size_t> (sizeInBytes) - 8);
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+    const auto textLength = strnlen (text, available);
+
+    if (textLength == 0 || ! statetext::isAcceptable (text, textLength))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textLength)));
+}
+} // namespace
+
+//==============================================================================
+juce::String frequencyText (float hz)
+{
+    if (hz >= 1000.0f)
+        return juce::String (hz / 1000.0f, 2) + " kHz";
+    return juce::String (static_cast<int> (std::lround (hz))) + " Hz";
+}
+
+juce::String millisecondsText (float ms)
+{
+    if (ms < 10.0f)
+        return juce::String (ms, 1) + " ms";
+    return juce::String (static_cast<int> (std::lround (ms))) + " ms";
+}
+
+juce::String decibelsText (float db) { return juce::String (db, 1) + " dB"; }
+
+juce::String plainNumberText (float value) { return juce::String (value, 1); }
+
+float frequencyFromText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto hz = trimmed.getFloatValue();
+    if (trimmed.containsAnyOf ("kK"))
+        hz *= 1000.0f;
+    // Nonsense must not become a NaN frequency; the range then snaps it to its bottom.
+    return std::isfinite (hz) ? hz : 0.0f;
+}
+
+juce::String slotParamId (int slot, SlotParam param)
+{
+    return juce::String (slotParamPrefixes[param]) + juce::String (slot);
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLayout()
+{
+    using Float = juce::AudioParameterFloat;
+    using Bool = juce::AudioParameterBool;
+    using Attributes = juce::AudioParameterFloatAttributes;
+
+    constexpr float lowCutDefaultsHz[numSlots] { 90.0f, 300.0f, 1500.0f, 4500.0f };
+    constexpr float hiCutDefaultsHz[numSlots] { 300.0f, 1200.0f, 4500.0f, 9500.0f };
+    constexpr int versionHint = 1;
+
+    const auto frequency = Attributes()
+                               .withStringFromValueFunction ([] (float v, int) { return frequencyText (v); })
+                               .withValueFromStringFunction ([] (const juce::String& t) { return frequencyFromText (t); })
+                               .withLabel ("Hz");
+    const auto milliseconds = Attributes()
+                                  .withStringFromValueFunction ([] (float v, int) { return millisecondsText (v); })
+                                  .withLabel ("ms");
+    const auto decibels = Attributes()
+                              .withStringFromValueFunction ([] (float v, int) { return decibelsText (v); })
+                              .withLabel ("dB");
+    const auto plainNumber = Attributes().withStringFromValueFunction ([] (float v, int) { return plainNumberText (v); });
+
+    const auto frequencyRange = skewedRange (40.0f, 20000.0f, 1000.0f);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        const auto name = "Slot " + juce::String (s + 1);
+        const auto id = [s] (SlotParam p) { return juce::ParameterID { slotParamId (s, p), versionHint }; };
+
+        layout.add (std::make_unique<Bool> (id (slotOn), name + " On", false));
+        layout.add (std::make_unique<Float> (id (slotAttack), name + " Attack", skewedRange (0.1f, 100.0f, 5.0f), 2.0f, milliseconds));
+        layout.add (std::make_unique<Float> (id (slotRelease), name + " Release", skewedRange (5.0f, 500.0f, 80.0f), 80.0f, milliseconds));
+        layout.add (std::make_unique<Float> (id (slotDepth), name + " Depth", juce::NormalisableRange<float> (0.0f, 24.0f), 6.0f, decibels));
+        layout.add (std::make_unique<Float> (id (slotQ), name + " Q", skewedRange (0.7f, 18.0f, 4.0f), 5.0f, plainNumber));
+        layout.add (std::make_unique<Float> (id (slotLowCut), name + " Low Cut", frequencyRange, lowCutDefaultsHz[s], frequency));
+        layout.add (std::make_unique<Float> (id (slotHiCut), name + " Hi Cut", frequencyRange, hiCutDefaultsHz[s], frequency));
+        layout.add (std::make_unique<Bool> (id (slotAuto), name + " Auto", false));
+        layout.add (std::make_unique<Bool> (id (slotDeEss), name + " De-Ess", false));
+        layout.add (std::make_unique<Bool> (id (slotFullAuto), name + " Full Auto", false));
+    }
+    return layout;
+}
+
+//==============================================================================
+KivoAudioProcessor::AnalyzerThread::AnalyzerThread (KivoAudioProcessor& processor)
+    : juce::Thread ("KIVO_FFT"), owner (processor)
+{
+}
+
+void KivoAudioProcessor::AnalyzerThread::run()
+{
+    juce::ignoreUnused (owner);
+    while (! threadShouldExit())
+        wait (5.0);
+}
+
+//==============================================================================
+KivoAudioProcessor::KivoAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier (stateTreeType), createLayout())
+{
+    for (int s = 0; s < numSlots; ++s)
+        for (int p = 0; p < numSlotParams; ++p)
+            rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
+
+    inputRing.assign (ringSize, 0.0f);
+    outputRing.assign (ringSize, 0.0f);
+
+    // Symmetric Hann window, computed in single precision.
+    window.resize (fftSize);
+    for (int i = 0; i < fftSize; ++i)
+        window[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f);
+
+    fftData.assign (2 * fftSize, 0.0f);
+    inputSpectrumDb.assign (spectrumBins, silentDb);
+    outputSpectrumDb.assign (spectrumBins, silentDb);
+    medianScratch.assign (spectrumBins, 0.0f);
+    std::fill (std::begin (inputBandDb), std::end (inputBandDb), silentDb);
+    std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentDb);
+
+    // Last: from here on the analyzer may read any member.
+    analyzerThread = std::make_unique<AnalyzerThread> (*this);
+    analyzerThread->startThread (juce::Thread::Priority::normal);
+}
+
+KivoAudioProcessor::~KivoAudioProcessor()
+{
+    // First: no member may go while the analyzer still reads it.
+    if (analyzerThread != nullptr)
+        analyzerThread->stopThread (2000);
+}
+
+//==============================================================================
+const juce::String KivoAudioProcessor::getName() const { return "OA VoRidod"; }
+
+void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    analysisSampleRate.store (sampleRate);
+
+    const auto fs = static_cast<float> (sampleRate);
+    broadbandAttackCoeff = 1.0f - std::exp (-1.0f / (0.3f * fs * 0.001f));
+    broadbandReleaseCoeff = 1.0f - std::exp (-1.0f / (30.0f * fs * 0.001f));
+    broadbandEnvelope = 0.0f;
+
+    for (auto& slot : slotDsp)
+    {
+        slot.detector.reset();
+        slot.detector.invalidate();
+        slot.cut.reset();
+        slot.cut.invalidateTimes();
+        slot.wasEnabled = false;
+    }
+
+    setLatencySamples (0);
+}
+
+void KivoAudioProcessor::releaseResources() {}
+
+void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+
+    writeRing (inputRing, inputWritePos, left, right, numSamples);
+    writeRing (outputRing, outputWritePos, left, right, numSamples);
+}
+
+void KivoAudioProcessor::writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos,
+                                    const float* left, const float* right, int numSamples) noexcept
+{
+    const uint32_t start = writePos.load (std::memory_order_relaxed);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float mono = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+        ring[(start + static_cast<uint32_t> (i)) & ringMask] = mono;
+    }
+    // Samples before position: the analyzer loads the position with acquire.
+    writePos.store (start + static_cast<uint32_t> (numSamples), std::memory_order_release);
+}
+
+double KivoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KivoAudioProcessor::acceptsMidi() const { return false; }
+bool KivoAudioProcessor::producesMidi() const { return false; }
+bool KivoAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KivoAudioProcessor::createEditor() { return new KivoAudioProcessorEditor (*this); }
+bool KivoAudioProcessor::hasEditor() const { return true; }
+
+int KivoAudioProcessor::getNumPrograms() { return 1; }
+int KivoAudioProcessor::getCurrentProgram() { return 0; }
+void KivoAudioProcessor::setCurrentProgram (int) {}
+
+// Hosts and Steinberg's validator expect the one program to have a name.
+const juce::String KivoAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+
+void KivoAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void KivoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    const auto xml = state.createXml();
+    if (xml == nullptr)
+        return;
+
+    const auto size = editorSize.load();
+    if (size.width > 0 && size.height > 0)
+    {
+        xml->setAttribute (editorWidthAttribute, size.width);
+        xml->setAttribute (editorHeightAttribute, size.height);
+    }
+    copyXmlToBinary (*xml, destData);
+}
+
+void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = parseStateBlock (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTreeType))
+        return;
+
+    const EditorSize size { statetext::parseLeadingInt (xml->getStringAttribute (editorWidthAttribute).toRawUTF8()),
+                            statetext::parseLeadingInt (xml->getStringAttribute (editorHeightAttribute).toRawUTF8()) };
+
+    // The size lives beside the tree, not in it: left in, it would be saved again later
+    // even after an editor had stored no size.
+    xml->removeAttribute (editorWidthAttribute);
+    xml->removeAttribute (editorHeightAttribute);
+    xml->setTagName (stateTreeType);
+
+    // A NaN or infinite value survives range snapping and would silence a slot for good.
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        if (! param->hasAttribute ("value") || std::isfinite (param->getStringAttribute ("value").getFloatValue()))
+            continue;
+        if (auto* target = parameters.getParameter (param->getStringAttribute ("id")))
+            param->setAttribute ("value", target->convertFrom0to1 (target->getDefaultValue()));
+    }
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    editorSize.store (size);
+    parameters.replaceState (tree);
+}
+
+bool KivoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    return input == output
+           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KivoAudioProcessor(); }

@@ -1,0 +1,152 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "SlotTypes.h"
+#include "analysis/DisplayBand.h"
+#include "analysis/FullAutoTarget.h"
+#include "analysis/SibilanceDetector.h"
+#include "analysis/SlotTracker.h"
+#include "dsp/SlotDsp.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Value texts of the parameters; the frequency parser also reads the "k" of its own texts.
+juce::String frequencyText (float hz);
+juce::String millisecondsText (float ms);
+juce::String decibelsText (float db);
+juce::String plainNumberText (float value);
+float frequencyFromText (const juce::String& text);
+
+// The ID of a slot parameter, such as "lo2".
+juce::String slotParamId (int slot, SlotParam param);
+
+// The editor's last size, kept in one word so that a width never pairs with another
+// writer's height (the state may be restored off the message thread).
+struct EditorSize
+{
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class KivoAudioProcessor final : public juce::AudioProcessor
+{
+public:
+    KivoAudioProcessor();
+    ~KivoAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    EditorSize getStoredEditorSize() const noexcept { return editorSize.load(); }
+    void storeEditorSize (int width, int height) noexcept { editorSize.store ({ width, height }); }
+
+    class AnalyzerThread final : public juce::Thread
+    {
+    public:
+        explicit AnalyzerThread (KivoAudioProcessor& processor);
+        void run() override;
+
+    private:
+        KivoAudioProcessor& owner;
+    };
+
+    static constexpr int ringSize = 8192;
+    static constexpr uint32_t ringMask = ringSize - 1;
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int spectrumBins = fftSize / 2;
+    static constexpr float silentDb = -100.0f;
+
+    // Parameter tree; built before every other member.
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Published once per block by the audio thread, read by the editor.
+    std::array<SlotStatus, numSlots> slotStatus;
+
+private:
+    std::atomic<EditorSize> editorSize;
+
+public:
+    // Live parameter values, indexed [slot][SlotParam]; filled once in the constructor.
+    std::atomic<float>* rawParams[numSlots][numSlotParams] {};
+
+private:
+    // Audio thread only.
+    std::array<SlotDsp, numSlots> slotDsp;
+    float broadbandEnvelope = 0.0f;
+    float broadbandAttackCoeff = 0.0f;
+    float broadbandReleaseCoeff = 0.0f;
+
+public:
+    // Written by the analyzer, read by the audio thread.
+    std::array<SlotTracking, numSlots> slotTracking;
+    DeEssBand deEssBand;
+
+    // Written by the audio thread (samples first, then the position), read by the analyzer.
+    std::vector<float> inputRing;
+    std::vector<float> outputRing;
+    std::atomic<uint32_t> inputWritePos { 0 };
+    std::atomic<uint32_t> outputWritePos { 0 };
+
+    std::atomic<double> analysisSampleRate { 48000.0 };
+
+private:
+    std::unique_ptr<AnalyzerThread> analyzerThread;
+
+    // Analyzer thread only.
+    juce::dsp::FFT fft { fftOrder };
+    std::vector<float> window;
+    std::vector<float> fftData;
+    std::vector<float> inputSpectrumDb;
+    std::vector<float> outputSpectrumDb;
+    std::vector<float> medianScratch;
+    uint32_t lastAnalysedPos = 0;
+    uint32_t lastFrameMs = 0;
+    uint32_t lastDecayMs = 0;
+    std::array<DisplayBand, numDisplayBands> displayBands {};
+    double bandTableSampleRate = 0.0;
+
+public:
+    // Written by the analyzer, copied by the spectrum display; both arrays under bandLock.
+    juce::SpinLock bandLock;
+    float inputBandDb[numDisplayBands];
+    float outputBandDb[numDisplayBands];
+
+private:
+    // Analyzer thread only.
+    std::array<SlotTracker, numSlots> slotTrackers {};
+    std::array<FullAutoTarget, numSlots> fullAutoTargets {};
+    SibilanceDetector sibilance;
+
+    friend struct KivoProcessorInspector;  // test access to private state
+
+    void writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos,
+                    const float* left, const float* right, int numSamples) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BandDetector.h"
+#include "BellCut.h"
+
+// Everything one slot keeps on the audio thread from block to block.
+struct SlotDsp
+{
+    BandDetector detector;
+    BellCut cut;
+    bool wasEnabled = false;
+};

@@ -1,0 +1,250 @@
+// Checks through the built bundle, loaded by kivo-host the way a DAW loads it.
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+juce::String environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String (value) : juce::String();
+}
+
+RunResult runHost (const juce::StringArray& args)
+{
+    juce::StringArray command { environment ("KIVO_HOST") };
+    command.addArray (args);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    RunResult result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+
+struct BundleTest : ::testing::Test
+{
+    juce::String bundle = environment ("KIVO_BUNDLE");
+    juce::TemporaryFile scratchDir;
+    juce::File dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (bundle.isNotEmpty()) << "KIVO_BUNDLE is not set";
+        dir = scratchDir.getFile();
+        ASSERT_TRUE (dir.createDirectory());
+    }
+
+    void TearDown() override { dir.deleteRecursively(); }
+
+    juce::File writeWav (const juce::String& name, int channels, double rate, int length, unsigned bits = 32)
+    {
+        juce::AudioBuffer<float> audio (channels, length);
+        juce::Random random (42);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (c, i, 0.5f * std::sin (0.05f * static_cast<float> (i) * static_cast<float> (c + 1)) + 0.3f * (random.nextFloat() - 0.5f));
+        const auto file = dir.getChildFile (name);
+        juce::WavAudioFormat wav;
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, static_cast<unsigned> (channels), static_cast<int> (bits), {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, length);
+        return file;
+    }
+
+    static juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr)
+            return {};
+        if (rate != nullptr)
+            *rate = reader->sampleRate;
+        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+};
+} // namespace
+
+TEST_F (BundleTest, InfoShowsTheIdentityBusesAndParameters)
+{
+    const auto result = runHost ({ "info", bundle });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto& out = result.output;
+
+    for (const auto* line : {
+             "factory vendor: Ostrel Audio\n",
+             "factory email: \n",
+             "factory flags: 16\n",
+             "class 0 category: Audio Module Class\n",
+             "class 0 id: ABCDEF019182FAEB4D616E7551786377\n",
+             "class 0 name: OA VoRidod\n",
+             "class 0 subcategories: Fx|Mastering\n",
+             "class 0 vendor: Ostrel Audio\n",
+             "class 0 version: 1.0.0\n",
+             "class 0 cardinality: 7fffffff\n",
+             "class 0 flags: 0\n",
+             "class 1 category: Component Controller Class\n",
+             "class 1 id: ABCDEF011234ABCD4D616E7551786377\n",
+             "class 1 name: OA VoRidod\n",
+             "class 1 subcategories: Fx|Mastering\n",
+             "class 1 version: 1.0.0\n",
+             "input buses: 1\n",
+             "input bus 0: Input, Stereo, 2 channels\n",
+             "output buses: 1\n",
+             "output bus 0: Output, Stereo, 2 channels\n",
+             "midi input: no\n",
+             "midi output: no\n",
+             "latency: 0 samples\n",
+             "tail: 0.000 s\n",
+             "parameters: 41\n",
+             "\"Slot 1 On\", default 0.000000 (\"Off\")",
+             "\"Slot 3 Low Cut\", default ",
+             "(\"1.50 kHz\")",
+             "parameter 40: id ",
+             ", \"Bypass\", default 0.000000",
+         })
+        EXPECT_TRUE (out.contains (line)) << "missing: " << line << "\n" << out;
+
+    EXPECT_TRUE (out.contains ("class 0 sdk: VST 3.")) << out;
+    const auto slot3LowCut = out.fromFirstOccurrenceOf ("parameter 25: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (slot3LowCut.contains ("\"Slot 3 Low Cut\"")) << slot3LowCut;
+    EXPECT_TRUE (slot3LowCut.contains ("(\"1.50 kHz\")")) << slot3LowCut;
+}
+
+TEST_F (BundleTest, RenderWithAllSlotsOffIsBitIdentical)
+{
+    for (const int channels : { 1, 2 })
+    {
+        const auto in = writeWav ("in" + juce::String (channels) + ".wav", channels, 44100.0, 44100 + 77);
+        const auto out = dir.getChildFile ("out" + juce::String (channels) + ".wav");
+        const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--block", "333" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (result.output.contains ("rendered 1.00 s")) << result.output;
+
+        double rate = 0.0;
+        const auto original = readWav (in);
+        const auto rendered = readWav (out, &rate);
+        EXPECT_EQ (rate, 44100.0);
+        ASSERT_EQ (rendered.getNumChannels(), channels);
+        ASSERT_EQ (rendered.getNumSamples(), original.getNumSamples());
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (std::memcmp (rendered.getReadPointer (c), original.getReadPointer (c),
+                                    sizeof (float) * static_cast<size_t> (original.getNumSamples())), 0) << channels;
+    }
+}
+
+TEST_F (BundleTest, SettingsAndStatesReachThePlugin)
+{
+    const auto in = writeWav ("in.wav", 2, 48000.0, 4800);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto state = dir.getChildFile ("state.bin");
+    auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo2=1.5k",
+                             "--set", "Slot 1 On=on", "--set", "q3=12", "--save-state", state.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (state.loadFileAsData (saved));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
+    EXPECT_TRUE (text.contains (R"(<PARAM id="on0" value="1.0"/>)")) << text;
+    EXPECT_TRUE (text.contains (R"(<PARAM id="q3" value="12.0)")) << text;
+    const auto lo2 = text.fromFirstOccurrenceOf (R"(<PARAM id="lo2" value=")", false, false).getFloatValue();
+    EXPECT_NEAR (lo2, 1500.0f, 0.1f) << text;
+
+    // The state comes back through IComponent::setState.
+    const auto again = dir.getChildFile ("again.bin");
+    result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state", state.getFullPathName(),
+                        "--save-state", again.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::MemoryBlock restored;
+    ASSERT_TRUE (again.loadFileAsData (restored));
+    EXPECT_EQ (restored, saved);
+}
+
+TEST_F (BundleTest, ACorruptPrivateDataSizeIsIgnoredNotFollowed)
+{
+    const auto in = writeWav ("in.wav", 2, 48000.0, 2000);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto state = dir.getChildFile ("state.bin");
+    ASSERT_EQ (runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
+                          "--save-state", state.getFullPathName() }).exitCode, 0);
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (state.loadFileAsData (saved));
+    const auto text = juce::String (static_cast<const char*> (saved.getData()) + saved.getSize() - 15, 15);
+    ASSERT_EQ (text, "JUCEPrivateData");
+
+    for (const juce::uint64 size : { juce::uint64 { 0x7fffffffffffffff }, juce::uint64 { 0xffffffffffffff00 },
+                                     juce::uint64 { saved.getSize() } })
+    {
+        auto corrupt = saved;
+        std::memcpy (static_cast<char*> (corrupt.getData()) + corrupt.getSize() - 15 - 8, &size, sizeof (size));
+        const auto corruptFile = dir.getChildFile ("corrupt.bin");
+        ASSERT_TRUE (corruptFile.replaceWithData (corrupt.getData(), corrupt.getSize()));
+
+        const auto after = dir.getChildFile ("after.bin");
+        const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state",
+                                       corruptFile.getFullPathName(), "--save-state", after.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        juce::MemoryBlock restored;
+        ASSERT_TRUE (after.loadFileAsData (restored));
+        EXPECT_EQ (restored, saved) << "size " << size;
+    }
+}
+
+TEST_F (BundleTest, BadInputsFailClearlyAndLeaveNoOutput)
+{
+    const auto in = writeWav ("in.wav", 2, 48000.0, 1000);
+    const auto notWav = dir.getChildFile ("text.wav");
+    notWav.replaceWithText ("this is not audio");
+    const auto surround = writeWav ("six.wav", 6, 48000.0, 100);
+    const auto brokenBundle = dir.getChildFile ("Broken.vst3");
+    brokenBundle.getChildFile ("Contents/x86_64-linux").createDirectory();
+    brokenBundle.getChildFile ("Contents/x86_64-linux/Broken.so").replaceWithText ("garbage");
+    const auto out = dir.getChildFile ("out.wav");
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray args;
+        const char* message;
+    };
+    const Case cases[] {
+        { "no arguments", {}, "usage" },
+        { "unknown command", { "play" }, "unknown command" },
+        { "missing bundle", { "render", dir.getChildFile ("None.vst3").getFullPathName(), in.getFullPathName(), out.getFullPathName() }, "no VST3 bundle" },
+        { "broken bundle", { "render", brokenBundle.getFullPathName(), in.getFullPathName(), out.getFullPathName() }, "not a loadable VST3 plug-in" },
+        { "broken bundle info", { "info", brokenBundle.getFullPathName() }, "cannot load" },
+        { "missing input", { "render", bundle, dir.getChildFile ("none.wav").getFullPathName(), out.getFullPathName() }, "no input file" },
+        { "not a WAV", { "render", bundle, notWav.getFullPathName(), out.getFullPathName() }, "not a readable WAV" },
+        { "six channels", { "render", bundle, surround.getFullPathName(), out.getFullPathName() }, "mono or stereo" },
+        { "unknown parameter", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo9=100" }, "unknown parameter lo9" },
+        { "out of range", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo0=30000" }, "outside the range" },
+        { "not a number", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q0=loud" }, "not a number" },
+        { "bad switch", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "on0=2" }, "on or off" },
+        { "bad block", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--block", "0" }, "--block" },
+        { "bad rate", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--rate", "fast" }, "--rate" },
+        { "unknown option", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--loud" }, "unknown option" },
+        { "missing state", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state", dir.getChildFile ("none.bin").getFullPathName() }, "cannot read the state" },
+        { "unwritable output", { "render", bundle, in.getFullPathName(), dir.getChildFile ("no/such/dir/out.wav").getFullPathName() }, "cannot write" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = runHost (c.args);
+        EXPECT_NE (result.exitCode, 0) << c.what;
+        EXPECT_TRUE (result.output.contains (c.message)) << c.what << ": " << result.output;
+        EXPECT_FALSE (out.exists()) << c.what;
+        EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3) << c.what;
+    }
+}

@@ -1,0 +1,249 @@
+#include "KivoProcessorInspector.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+TEST (Processor, AnswersTheHostsQuestions)
+{
+    KivoAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "OA VoRidod");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getProgramName (5), "");
+    EXPECT_EQ (processor.getProgramName (-1), "");
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.changeProgramName (0, "Mine");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+
+    ASSERT_EQ (processor.getBusCount (true), 1);
+    ASSERT_EQ (processor.getBusCount (false), 1);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor.getBus (true, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (processor.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        const char* what;
+        std::vector<Set> inputs, outputs;
+        bool supported;
+    };
+    const Case cases[] {
+        { "mono", { Set::mono() }, { Set::mono() }, true },
+        { "stereo", { Set::stereo() }, { Set::stereo() }, true },
+        { "mono to stereo", { Set::mono() }, { Set::stereo() }, false },
+        { "stereo to mono", { Set::stereo() }, { Set::mono() }, false },
+        { "5.1", { Set::create5point1() }, { Set::create5point1() }, false },
+        { "no input bus", {}, { Set::stereo() }, false },
+        { "both disabled", { Set::disabled() }, { Set::disabled() }, false },
+    };
+    KivoAudioProcessor processor;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        for (const auto& s : c.inputs)
+            layout.inputBuses.add (s);
+        for (const auto& s : c.outputs)
+            layout.outputBuses.add (s);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), c.supported) << c.what;
+    }
+}
+
+TEST (Processor, StartsWithTheInitialValuesOfEveryMember)
+{
+    KivoAudioProcessor processor;
+    const KivoProcessorInspector inspect { processor };
+
+    EXPECT_EQ (processor.analysisSampleRate.load(), 48000.0);
+    EXPECT_EQ (processor.getStoredEditorSize().width, 0);
+    EXPECT_EQ (processor.getStoredEditorSize().height, 0);
+    for (const auto& status : processor.slotStatus)
+    {
+        EXPECT_EQ (status.lowHz.load(), 100.0f);
+        EXPECT_EQ (status.highHz.load(), 300.0f);
+        EXPECT_EQ (status.centreHz.load(), 170.0f);
+        EXPECT_EQ (status.gainReductionDb.load(), 0.0f);
+        EXPECT_EQ (status.attackMs.load(), 2.0f);
+        EXPECT_EQ (status.releaseMs.load(), 80.0f);
+        EXPECT_EQ (status.depthDb.load(), 6.0f);
+        EXPECT_EQ (status.q.load(), 5.0f);
+        EXPECT_FALSE (status.enabled.load());
+        EXPECT_EQ (status.mode.load(), 0);
+    }
+    for (const auto& t : processor.slotTracking)
+    {
+        EXPECT_EQ (t.trackedHz.load(), 0.0f);
+        EXPECT_EQ (t.prominenceDb.load(), 0.0f);
+        EXPECT_EQ (t.proposedQ.load(), 5.0f);
+        EXPECT_EQ (t.proposedAttackMs.load(), 2.0f);
+        EXPECT_EQ (t.proposedReleaseMs.load(), 60.0f);
+        EXPECT_EQ (t.proposedDepthDb.load(), 0.0f);
+        EXPECT_EQ (t.fullAutoLowHz.load(), 800.0f);
+        EXPECT_EQ (t.fullAutoHighHz.load(), 1500.0f);
+    }
+    EXPECT_EQ (processor.deEssBand.deEssLowHz.load(), 4500.0f);
+    EXPECT_EQ (processor.deEssBand.deEssHighHz.load(), 9500.0f);
+    EXPECT_EQ (processor.deEssBand.deEssDepthDb.load(), 8.0f);
+
+    EXPECT_EQ (processor.inputRing, std::vector<float> (8192, 0.0f));
+    EXPECT_EQ (processor.outputRing, std::vector<float> (8192, 0.0f));
+    EXPECT_EQ (processor.inputWritePos.load(), 0u);
+    EXPECT_EQ (processor.outputWritePos.load(), 0u);
+    for (int k = 0; k < 80; ++k)
+    {
+        EXPECT_EQ (processor.inputBandDb[k], -100.0f);
+        EXPECT_EQ (processor.outputBandDb[k], -100.0f);
+    }
+
+    EXPECT_EQ (inspect.fftData(), std::vector<float> (4096, 0.0f));
+    EXPECT_EQ (inspect.inputSpectrumDb(), std::vector<float> (1024, -100.0f));
+    EXPECT_EQ (inspect.outputSpectrumDb(), std::vector<float> (1024, -100.0f));
+    EXPECT_EQ (inspect.medianScratch(), std::vector<float> (1024, 0.0f));
+    EXPECT_EQ (inspect.bandTableSampleRate(), 0.0);
+    for (const auto& band : inspect.displayBands())
+    {
+        EXPECT_EQ (band.firstBin, 1);
+        EXPECT_EQ (band.endBin, 2);
+        EXPECT_EQ (band.centreBin, 1.0f);
+    }
+    for (const auto& slot : inspect.slotDsp())
+    {
+        EXPECT_FALSE (slot.wasEnabled);
+        EXPECT_EQ (slot.cut.gain, 1.0f);
+        EXPECT_EQ (slot.cut.smoothedCentreHz, 1000.0f);
+        EXPECT_EQ (slot.detector.designedLowHz, -1.0f);
+        EXPECT_EQ (slot.detector.highPass1.b0, 1.0f);
+    }
+    EXPECT_EQ (inspect.slotTrackers()[2].smoothedQ, 5.0f);
+    EXPECT_EQ (inspect.fullAutoTargets()[1].targetHz, 0.0f);
+    EXPECT_EQ (inspect.sibilance().centroidHz, 6500.0f);
+    EXPECT_EQ (inspect.sibilance().ratioAverageDb, -20.0f);
+
+    ASSERT_NE (inspect.analyzerThread(), nullptr);
+    EXPECT_TRUE (inspect.analyzerThread()->isThreadRunning());
+    EXPECT_EQ (inspect.analyzerThread()->getThreadName(), "KIVO_FFT");
+}
+
+TEST (Processor, HannWindowIsSymmetricSinglePrecision)
+{
+    KivoAudioProcessor processor;
+    const auto& w = KivoProcessorInspector { processor }.window();
+    ASSERT_EQ (w.size(), 2048u);
+    EXPECT_EQ (w[0], 0.0f);
+    EXPECT_NEAR (w[2047], 0.0f, 1.0e-6f);
+    EXPECT_NEAR (w[1023], 1.0f, 1.0e-5f);
+    for (int i = 0; i < 2048; i += 97)
+        EXPECT_EQ (w[static_cast<size_t> (i)], 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f));
+    for (int i = 1; i < 1024; ++i)
+        EXPECT_NEAR (w[static_cast<size_t> (i)], w[static_cast<size_t> (2047 - i)], 1.0e-6f);
+}
+
+TEST (Processor, PrepareStoresTheRateAndReportsNoLatency)
+{
+    KivoAudioProcessor processor;
+    processor.prepareToPlay (96000.0, 256);
+    EXPECT_EQ (processor.analysisSampleRate.load(), 96000.0);
+    EXPECT_EQ (processor.getLatencySamples(), 0);
+    const KivoProcessorInspector inspect { processor };
+    EXPECT_FLOAT_EQ (inspect.broadbandAttackCoeff(), 1.0f - std::exp (-1.0f / (0.3f * 96000.0f * 0.001f)));
+    EXPECT_FLOAT_EQ (inspect.broadbandReleaseCoeff(), 1.0f - std::exp (-1.0f / (30.0f * 96000.0f * 0.001f)));
+}
+
+TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (const int channels : { 1, 2 })
+        for (const int blockSize : { 1, 32, 70, 512, 10000 })
+        {
+            KivoAudioProcessor processor;
+            processor.setPlayConfigDetails (channels, channels, 48000.0, blockSize);
+            processor.prepareToPlay (48000.0, blockSize);
+
+            juce::AudioBuffer<float> buffer (channels, blockSize);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (c, i, noise (random));
+            juce::AudioBuffer<float> original (buffer);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+
+            for (int c = 0; c < channels; ++c)
+                EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * static_cast<size_t> (blockSize)), 0);
+            EXPECT_EQ (processor.inputWritePos.load(), static_cast<uint32_t> (blockSize));
+            EXPECT_EQ (processor.outputWritePos.load(), static_cast<uint32_t> (blockSize));
+
+            // The ring holds the last 8192 samples of the mono mix.
+            for (int i = std::max (0, blockSize - 8192); i < blockSize; ++i)
+            {
+                const float mono = channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
+                                                 : original.getSample (0, i);
+                ASSERT_EQ (processor.inputRing[static_cast<size_t> (i & 8191)], mono) << channels << " ch, block " << blockSize;
+                ASSERT_EQ (processor.outputRing[static_cast<size_t> (i & 8191)], mono);
+            }
+        }
+}
+
+TEST (Processor, EmptyBuffersChangeNothing)
+{
+    KivoAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> noSamples (2, 0);
+    processor.processBlock (noSamples, midi);
+    juce::AudioBuffer<float> noChannels (0, 64);
+    processor.processBlock (noChannels, midi);
+    EXPECT_EQ (processor.inputWritePos.load(), 0u);
+    EXPECT_EQ (processor.outputWritePos.load(), 0u);
+}
+
+TEST (Processor, DestructionStopsTheWaitingAnalyzerPromptly)
+{
+    using Clock = std::chrono::steady_clock;
+    {
+        auto processor = std::make_unique<KivoAudioProcessor>();
+        const auto start = Clock::now();
+        processor.reset();
+        EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (1000));
+    }
+    {
+        auto processor = std::make_unique<KivoAudioProcessor>();
+        juce::Thread::sleep (30); // the analyzer is now between two polls
+        const auto start = Clock::now();
+        processor.reset();
+        EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (1000));
+    }
+}
+
+TEST (Processor, EditorOpensAtTheDefaultSizeAndLeavesItsSizeOnClose)
+{
+    KivoAudioProcessor processor;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 936);
+        EXPECT_EQ (editor->getHeight(), 558);
+        editor->setSize (1040, 620);
+    }
+    EXPECT_EQ (processor.getStoredEditorSize().width, 1040);
+    EXPECT_EQ (processor.getStoredEditorSize().height, 620);
+}
