@@ -158,9 +158,10 @@ TEST_F (BundleTest, SettingsAndStatesReachThePlugin)
     ASSERT_TRUE (state.loadFileAsData (saved));
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
     EXPECT_TRUE (text.contains (R"(<PARAM id="on0" value="1.0"/>)")) << text;
-    EXPECT_TRUE (text.contains (R"(<PARAM id="q3" value="12.0)")) << text;
-    const auto lo2 = text.fromFirstOccurrenceOf (R"(<PARAM id="lo2" value=")", false, false).getFloatValue();
-    EXPECT_NEAR (lo2, 1500.0f, 0.1f) << text;
+    const auto valueOf = [&text] (const char* id)
+    { return text.fromFirstOccurrenceOf (R"(<PARAM id=")" + juce::String (id) + R"(" value=")", false, false).getFloatValue(); };
+    EXPECT_NEAR (valueOf ("q3"), 12.0f, 1.0e-4f) << text;
+    EXPECT_NEAR (valueOf ("lo2"), 1500.0f, 0.01f) << text;
 
     // The state comes back through IComponent::setState.
     const auto again = dir.getChildFile ("again.bin");

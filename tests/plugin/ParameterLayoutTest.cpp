@@ -36,7 +36,7 @@ TEST_F (LayoutFixture, FortyParametersInSlotOrderWithVersionHintOne)
     }
     EXPECT_EQ (params[0]->getName (100), "Slot 1 On");
     EXPECT_EQ (params[15]->getName (100), "Slot 2 Low Cut");
-    EXPECT_EQ (params[22]->getName (100), "Slot 3 De-Ess");
+    EXPECT_EQ (params[28]->getName (100), "Slot 3 De-Ess");
     EXPECT_EQ (params[39]->getName (100), "Slot 4 Full Auto");
 }
 

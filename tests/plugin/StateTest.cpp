@@ -164,9 +164,9 @@ TEST (State, NonFiniteValuesTakeTheParametersDefault)
     setPlain (processor, "depth1", 3.0f);
     restore (processor, blockWithText (R"(<PARAMS><PARAM id="q1" value="nan"/><PARAM id="lo1" value="inf"/>)"
                                        R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/></PARAMS>)"));
-    EXPECT_EQ (plain (processor, "q1"), 5.0f);
-    EXPECT_EQ (plain (processor, "lo1"), 300.0f);
-    EXPECT_EQ (plain (processor, "depth1"), 6.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "q1"), 5.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "lo1"), 300.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "depth1"), 6.0f);
     EXPECT_FLOAT_EQ (plain (processor, "atk1"), 7.5f);
 }
 

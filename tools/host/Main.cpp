@@ -204,6 +204,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     for (int i = 4; i < args.size(); ++i)
     {
         const auto& flag = args[i];
+        if (! juce::StringArray { "--rate", "--block", "--set", "--state", "--save-state" }.contains (flag))
+            fail ("unknown option " + flag, exitUsage);
         if (i + 1 >= args.size())
             fail ("missing value after " + flag, exitUsage);
         const auto value = args[++i];
@@ -228,10 +230,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         }
         else if (flag == "--state")
             options.stateIn = fileFromArgument (value);
-        else if (flag == "--save-state")
-            options.stateOut = fileFromArgument (value);
         else
-            fail ("unknown option " + flag, exitUsage);
+            options.stateOut = fileFromArgument (value);
     }
     return options;
 }
