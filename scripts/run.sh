@@ -32,7 +32,8 @@ else
     || { echo "neither espeak-ng nor sox is installed" >&2; exit 1; }
 fi
 
-"$host" info "$installed" | head -n 12
+"$host" info "$installed" >"$out/info.txt"
+sed -n 1,12p "$out/info.txt"
 "$host" render "$installed" "$input" "$out/demo-output.wav" --block 512 \
   --set on3=on --set deess3=on
 echo "input:  $input"

@@ -3,7 +3,8 @@
 #include "ui/Palette.h"
 
 KivoAudioProcessorEditor::KivoAudioProcessorEditor (KivoAudioProcessor& owner)
-    : juce::AudioProcessorEditor (owner), kivoProcessor (owner)
+    : juce::AudioProcessorEditor (owner)
+    , kivoProcessor (owner)
 {
     setSize (defaultWidth, defaultHeight);
 }

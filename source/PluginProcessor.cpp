@@ -14,8 +14,8 @@ constexpr const char* stateTreeType = "PARAMS";
 constexpr const char* editorWidthAttribute = "editorWidth";
 constexpr const char* editorHeightAttribute = "editorHeight";
 
-constexpr const char* slotParamPrefixes[numSlotParams] { "on",  "atk", "rel",  "depth", "q",
-                                                          "lo",  "hi",  "auto", "deess", "full" };
+constexpr const char* slotParamPrefixes[numSlotParams] { "on", "atk", "rel",  "depth", "q",
+                                                         "lo", "hi",  "auto", "deess", "full" };
 
 juce::NormalisableRange<float> skewedRange (float start, float end, float centre)
 {
@@ -95,17 +95,17 @@ juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLa
     constexpr float hiCutDefaultsHz[numSlots] { 300.0f, 1200.0f, 4500.0f, 9500.0f };
     constexpr int versionHint = 1;
 
-    const auto frequency = Attributes()
-                               .withStringFromValueFunction ([] (float v, int) { return frequencyText (v); })
-                               .withValueFromStringFunction ([] (const juce::String& t) { return frequencyFromText (t); })
-                               .withLabel ("Hz");
-    const auto milliseconds = Attributes()
-                                  .withStringFromValueFunction ([] (float v, int) { return millisecondsText (v); })
-                                  .withLabel ("ms");
-    const auto decibels = Attributes()
-                              .withStringFromValueFunction ([] (float v, int) { return decibelsText (v); })
-                              .withLabel ("dB");
-    const auto plainNumber = Attributes().withStringFromValueFunction ([] (float v, int) { return plainNumberText (v); });
+    const auto frequency =
+        Attributes()
+            .withStringFromValueFunction ([] (float v, int) { return frequencyText (v); })
+            .withValueFromStringFunction ([] (const juce::String& t) { return frequencyFromText (t); })
+            .withLabel ("Hz");
+    const auto milliseconds =
+        Attributes().withStringFromValueFunction ([] (float v, int) { return millisecondsText (v); }).withLabel ("ms");
+    const auto decibels =
+        Attributes().withStringFromValueFunction ([] (float v, int) { return decibelsText (v); }).withLabel ("dB");
+    const auto plainNumber =
+        Attributes().withStringFromValueFunction ([] (float v, int) { return plainNumberText (v); });
 
     const auto frequencyRange = skewedRange (40.0f, 20000.0f, 1000.0f);
 
@@ -116,12 +116,18 @@ juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLa
         const auto id = [s] (SlotParam p) { return juce::ParameterID { slotParamId (s, p), versionHint }; };
 
         layout.add (std::make_unique<Bool> (id (slotOn), name + " On", false));
-        layout.add (std::make_unique<Float> (id (slotAttack), name + " Attack", skewedRange (0.1f, 100.0f, 5.0f), 2.0f, milliseconds));
-        layout.add (std::make_unique<Float> (id (slotRelease), name + " Release", skewedRange (5.0f, 500.0f, 80.0f), 80.0f, milliseconds));
-        layout.add (std::make_unique<Float> (id (slotDepth), name + " Depth", juce::NormalisableRange<float> (0.0f, 24.0f), 6.0f, decibels));
-        layout.add (std::make_unique<Float> (id (slotQ), name + " Q", skewedRange (0.7f, 18.0f, 4.0f), 5.0f, plainNumber));
-        layout.add (std::make_unique<Float> (id (slotLowCut), name + " Low Cut", frequencyRange, lowCutDefaultsHz[s], frequency));
-        layout.add (std::make_unique<Float> (id (slotHiCut), name + " Hi Cut", frequencyRange, hiCutDefaultsHz[s], frequency));
+        layout.add (std::make_unique<Float> (id (slotAttack), name + " Attack", skewedRange (0.1f, 100.0f, 5.0f), 2.0f,
+                                             milliseconds));
+        layout.add (std::make_unique<Float> (id (slotRelease), name + " Release", skewedRange (5.0f, 500.0f, 80.0f),
+                                             80.0f, milliseconds));
+        layout.add (std::make_unique<Float> (id (slotDepth), name + " Depth",
+                                             juce::NormalisableRange<float> (0.0f, 24.0f), 6.0f, decibels));
+        layout.add (
+            std::make_unique<Float> (id (slotQ), name + " Q", skewedRange (0.7f, 18.0f, 4.0f), 5.0f, plainNumber));
+        layout.add (std::make_unique<Float> (id (slotLowCut), name + " Low Cut", frequencyRange, lowCutDefaultsHz[s],
+                                             frequency));
+        layout.add (
+            std::make_unique<Float> (id (slotHiCut), name + " Hi Cut", frequencyRange, hiCutDefaultsHz[s], frequency));
         layout.add (std::make_unique<Bool> (id (slotAuto), name + " Auto", false));
         layout.add (std::make_unique<Bool> (id (slotDeEss), name + " De-Ess", false));
         layout.add (std::make_unique<Bool> (id (slotFullAuto), name + " Full Auto", false));
@@ -131,7 +137,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLa
 
 //==============================================================================
 KivoAudioProcessor::AnalyzerThread::AnalyzerThread (KivoAudioProcessor& processor)
-    : juce::Thread ("KIVO_FFT"), owner (processor)
+    : juce::Thread ("KIVO_FFT")
+    , owner (processor)
 {
 }
 
@@ -146,8 +153,8 @@ void KivoAudioProcessor::AnalyzerThread::run()
 KivoAudioProcessor::KivoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier (stateTreeType), createLayout())
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, juce::Identifier (stateTreeType), createLayout())
 {
     for (int s = 0; s < numSlots; ++s)
         for (int p = 0; p < numSlotParams; ++p)
@@ -222,8 +229,8 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     writeRing (outputRing, outputWritePos, left, right, numSamples);
 }
 
-void KivoAudioProcessor::writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos,
-                                    const float* left, const float* right, int numSamples) noexcept
+void KivoAudioProcessor::writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos, const float* left,
+                                    const float* right, int numSamples) noexcept
 {
     const uint32_t start = writePos.load (std::memory_order_relaxed);
     for (int i = 0; i < numSamples; ++i)
@@ -305,8 +312,7 @@ bool KivoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 {
     const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
-    return input == output
-           && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
+    return input == output && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
 }
 
 //==============================================================================

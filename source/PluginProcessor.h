@@ -33,6 +33,7 @@ struct EditorSize
     int32_t width = 0;
     int32_t height = 0;
 };
+static_assert (std::atomic<EditorSize>::is_always_lock_free);
 
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
@@ -143,10 +144,10 @@ private:
     std::array<FullAutoTarget, numSlots> fullAutoTargets {};
     SibilanceDetector sibilance;
 
-    friend struct KivoProcessorInspector;  // test access to private state
+    friend struct KivoProcessorInspector; // test access to private state
 
-    void writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos,
-                    const float* left, const float* right, int numSamples) noexcept;
+    void writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos, const float* left, const float* right,
+                    int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)
 };

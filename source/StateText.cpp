@@ -7,10 +7,7 @@ namespace statetext
 {
 namespace
 {
-bool isSpace (char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool isSpace (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Index one past the '>' that ends the tag starting at `start`, skipping quoted
 // attribute values (which may legally hold '>' and "/>"); `length` if it never ends.

@@ -11,7 +11,7 @@
 namespace statetext
 {
 constexpr std::size_t maxTextBytes = 64 * 1024;
-constexpr int maxElementDepth = 4;  // a saved state has depth 2
+constexpr int maxElementDepth = 4; // a saved state has depth 2
 
 // False for text longer than maxTextBytes, text containing "<!" (DOCTYPE, entities,
 // comments, CDATA) and elements nested deeper than maxElementDepth.

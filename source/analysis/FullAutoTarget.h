@@ -5,7 +5,7 @@
 // The peak the analyzer has handed to a slot in full auto.
 struct FullAutoTarget
 {
-    float targetHz = 0.0f;  // 0: no target
+    float targetHz = 0.0f; // 0: no target
     float strengthDb = 0.0f;
     int32_t missCount = 0;
     bool isDeEss = false;

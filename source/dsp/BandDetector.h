@@ -11,7 +11,7 @@ struct BandDetector
     float envelope = 0.0f;
     float attackCoeff = 0.0f;
     float releaseCoeff = 0.0f;
-    float designedLowHz = -1.0f;  // -1: no valid design
+    float designedLowHz = -1.0f; // -1: no valid design
     float designedHighHz = -1.0f;
     float bandwidthDb = 0.0f;
 

@@ -13,7 +13,7 @@ struct BellCut
     float gain = 1.0f;
     float attackCoeff = 0.0f;
     float releaseCoeff = 0.0f;
-    float designedAttackMs = -1.0f;  // -1: no coefficients yet
+    float designedAttackMs = -1.0f; // -1: no coefficients yet
     float designedReleaseMs = -1.0f;
     float smoothedCentreHz = 1000.0f;
     float bellQ = 5.0f;

@@ -53,11 +53,14 @@ struct BundleTest : ::testing::Test
         juce::Random random (42);
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < length; ++i)
-                audio.setSample (c, i, 0.5f * std::sin (0.05f * static_cast<float> (i) * static_cast<float> (c + 1)) + 0.3f * (random.nextFloat() - 0.5f));
+                audio.setSample (c, i,
+                                 0.5f * std::sin (0.05f * static_cast<float> (i) * static_cast<float> (c + 1)) +
+                                     0.3f * (random.nextFloat() - 0.5f));
         const auto file = dir.getChildFile (name);
         juce::WavAudioFormat wav;
         auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, static_cast<unsigned> (channels), static_cast<int> (bits), {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.release(), rate, static_cast<unsigned> (channels), static_cast<int> (bits), {}, 0));
         writer->writeFromAudioSampleBuffer (audio, 0, length);
         return file;
     }
@@ -65,12 +68,14 @@ struct BundleTest : ::testing::Test
     static juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
     {
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
         if (reader == nullptr)
             return {};
         if (rate != nullptr)
             *rate = reader->sampleRate;
-        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels),
+                                        static_cast<int> (reader->lengthInSamples));
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
     }
@@ -118,7 +123,8 @@ TEST_F (BundleTest, InfoShowsTheIdentityBusesAndParameters)
         EXPECT_TRUE (out.contains (line)) << "missing: " << line << "\n" << out;
 
     EXPECT_TRUE (out.contains ("class 0 sdk: VST 3.")) << out;
-    const auto slot3LowCut = out.fromFirstOccurrenceOf ("parameter 25: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    const auto slot3LowCut =
+        out.fromFirstOccurrenceOf ("parameter 25: ", false, false).upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_TRUE (slot3LowCut.contains ("\"Slot 3 Low Cut\"")) << slot3LowCut;
     EXPECT_TRUE (slot3LowCut.contains ("(\"1.50 kHz\")")) << slot3LowCut;
 }
@@ -129,7 +135,8 @@ TEST_F (BundleTest, RenderWithAllSlotsOffIsBitIdentical)
     {
         const auto in = writeWav ("in" + juce::String (channels) + ".wav", channels, 44100.0, 44100 + 77);
         const auto out = dir.getChildFile ("out" + juce::String (channels) + ".wav");
-        const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--block", "333" });
+        const auto result =
+            runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--block", "333" });
         ASSERT_EQ (result.exitCode, 0) << result.output;
         EXPECT_TRUE (result.output.contains ("rendered 1.00 s")) << result.output;
 
@@ -141,7 +148,9 @@ TEST_F (BundleTest, RenderWithAllSlotsOffIsBitIdentical)
         ASSERT_EQ (rendered.getNumSamples(), original.getNumSamples());
         for (int c = 0; c < channels; ++c)
             EXPECT_EQ (std::memcmp (rendered.getReadPointer (c), original.getReadPointer (c),
-                                    sizeof (float) * static_cast<size_t> (original.getNumSamples())), 0) << channels;
+                                    sizeof (float) * static_cast<size_t> (original.getNumSamples())),
+                       0)
+                << channels;
     }
 }
 
@@ -159,14 +168,17 @@ TEST_F (BundleTest, SettingsAndStatesReachThePlugin)
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8);
     EXPECT_TRUE (text.contains (R"(<PARAM id="on0" value="1.0"/>)")) << text;
     const auto valueOf = [&text] (const char* id)
-    { return text.fromFirstOccurrenceOf (R"(<PARAM id=")" + juce::String (id) + R"(" value=")", false, false).getFloatValue(); };
+    {
+        return text.fromFirstOccurrenceOf (R"(<PARAM id=")" + juce::String (id) + R"(" value=")", false, false)
+            .getFloatValue();
+    };
     EXPECT_NEAR (valueOf ("q3"), 12.0f, 1.0e-4f) << text;
     EXPECT_NEAR (valueOf ("lo2"), 1500.0f, 0.01f) << text;
 
     // The state comes back through IComponent::setState.
     const auto again = dir.getChildFile ("again.bin");
-    result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state", state.getFullPathName(),
-                        "--save-state", again.getFullPathName() });
+    result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state",
+                        state.getFullPathName(), "--save-state", again.getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.output;
     juce::MemoryBlock restored;
     ASSERT_TRUE (again.loadFileAsData (restored));
@@ -179,15 +191,17 @@ TEST_F (BundleTest, ACorruptPrivateDataSizeIsIgnoredNotFollowed)
     const auto out = dir.getChildFile ("out.wav");
     const auto state = dir.getChildFile ("state.bin");
     ASSERT_EQ (runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
-                          "--save-state", state.getFullPathName() }).exitCode, 0);
+                          "--save-state", state.getFullPathName() })
+                   .exitCode,
+               0);
 
     juce::MemoryBlock saved;
     ASSERT_TRUE (state.loadFileAsData (saved));
     const auto text = juce::String (static_cast<const char*> (saved.getData()) + saved.getSize() - 15, 15);
     ASSERT_EQ (text, "JUCEPrivateData");
 
-    for (const juce::uint64 size : { juce::uint64 { 0x7fffffffffffffff }, juce::uint64 { 0xffffffffffffff00 },
-                                     juce::uint64 { saved.getSize() } })
+    for (const juce::uint64 size :
+         { juce::uint64 { 0x7fffffffffffffff }, juce::uint64 { 0xffffffffffffff00 }, juce::uint64 { saved.getSize() } })
     {
         auto corrupt = saved;
         std::memcpy (static_cast<char*> (corrupt.getData()) + corrupt.getSize() - 15 - 8, &size, sizeof (size));
@@ -224,21 +238,42 @@ TEST_F (BundleTest, BadInputsFailClearlyAndLeaveNoOutput)
     const Case cases[] {
         { "no arguments", {}, "usage" },
         { "unknown command", { "play" }, "unknown command" },
-        { "missing bundle", { "render", dir.getChildFile ("None.vst3").getFullPathName(), in.getFullPathName(), out.getFullPathName() }, "no VST3 bundle" },
-        { "broken bundle", { "render", brokenBundle.getFullPathName(), in.getFullPathName(), out.getFullPathName() }, "not a loadable VST3 plug-in" },
+        { "missing bundle",
+          { "render", dir.getChildFile ("None.vst3").getFullPathName(), in.getFullPathName(), out.getFullPathName() },
+          "no VST3 bundle" },
+        { "broken bundle",
+          { "render", brokenBundle.getFullPathName(), in.getFullPathName(), out.getFullPathName() },
+          "not a loadable VST3 plug-in" },
         { "broken bundle info", { "info", brokenBundle.getFullPathName() }, "cannot load" },
-        { "missing input", { "render", bundle, dir.getChildFile ("none.wav").getFullPathName(), out.getFullPathName() }, "no input file" },
+        { "missing input",
+          { "render", bundle, dir.getChildFile ("none.wav").getFullPathName(), out.getFullPathName() },
+          "no input file" },
         { "not a WAV", { "render", bundle, notWav.getFullPathName(), out.getFullPathName() }, "not a readable WAV" },
         { "six channels", { "render", bundle, surround.getFullPathName(), out.getFullPathName() }, "mono or stereo" },
-        { "unknown parameter", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo9=100" }, "unknown parameter lo9" },
-        { "out of range", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo0=30000" }, "outside the range" },
-        { "not a number", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q0=loud" }, "not a number" },
-        { "bad switch", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "on0=2" }, "on or off" },
+        { "unknown parameter",
+          { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo9=100" },
+          "unknown parameter lo9" },
+        { "out of range",
+          { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "lo0=30000" },
+          "outside the range" },
+        { "not a number",
+          { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q0=loud" },
+          "not a number" },
+        { "bad switch",
+          { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "on0=2" },
+          "on or off" },
         { "bad block", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--block", "0" }, "--block" },
         { "bad rate", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--rate", "fast" }, "--rate" },
-        { "unknown option", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--loud" }, "unknown option" },
-        { "missing state", { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state", dir.getChildFile ("none.bin").getFullPathName() }, "cannot read the state" },
-        { "unwritable output", { "render", bundle, in.getFullPathName(), dir.getChildFile ("no/such/dir/out.wav").getFullPathName() }, "cannot write" },
+        { "unknown option",
+          { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--loud" },
+          "unknown option" },
+        { "missing state",
+          { "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state",
+            dir.getChildFile ("none.bin").getFullPathName() },
+          "cannot read the state" },
+        { "unwritable output",
+          { "render", bundle, in.getFullPathName(), dir.getChildFile ("no/such/dir/out.wav").getFullPathName() },
+          "cannot write" },
     };
     for (const auto& c : cases)
     {

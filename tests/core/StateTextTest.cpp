@@ -29,7 +29,9 @@ TEST (StateText, AcceptsOrRefusesByShape)
         bool accepted;
     };
     const Case cases[] {
-        { "saved state", R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS editorWidth="900"><PARAM id="atk0" value="2.0"/></PARAMS>)", true },
+        { "saved state",
+          R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMS editorWidth="900"><PARAM id="atk0" value="2.0"/></PARAMS>)",
+          true },
         { "empty root", "<PARAMS/>", true },
         { "depth 4", nested (4), true },
         { "depth 5", nested (5), false },
@@ -38,7 +40,8 @@ TEST (StateText, AcceptsOrRefusesByShape)
         { "comment", "<PARAMS><!-- hi --></PARAMS>", false },
         { "CDATA", "<PARAMS><![CDATA[x]]></PARAMS>", false },
         { "3000 levels", nested (3000), false },
-        { "quoted /> does not close", R"(<a x="/>"><a x="/>"><a x="/>"><a x="/>"><a x="/>"></a></a></a></a></a>)", false },
+        { "quoted /> does not close", R"(<a x="/>"><a x="/>"><a x="/>"><a x="/>"><a x="/>"></a></a></a></a></a>)",
+          false },
         { "quoted > inside a value", R"(<PARAMS><PARAM id="a" value=">"/></PARAMS>)", true },
         { "64 KiB", "<P x=\"" + std::string (64 * 1024 - 9, 'a') + "\"/>", true },
         { "over 64 KiB", "<P x=\"" + std::string (64 * 1024 - 8, 'a') + "\"/>", false },
@@ -55,10 +58,19 @@ TEST (StateText, ReadsLeadingIntegersLikeAtoiWithoutOverflow)
         int32_t value;
     };
     const Case cases[] {
-        { "900", 900 },         { "640px", 640 },       { "  \t560", 560 },  { "+700", 700 },
-        { "-5", -5 },           { "abc", 0 },           { "", 0 },           { "- 5", 0 },
-        { "12.9", 12 },         { "2147483647", INT32_MAX },                 { "2147483648", INT32_MAX },
-        { "99999999999999999999999", INT32_MAX },      { "-2147483648", INT32_MIN },
+        { "900", 900 },
+        { "640px", 640 },
+        { "  \t560", 560 },
+        { "+700", 700 },
+        { "-5", -5 },
+        { "abc", 0 },
+        { "", 0 },
+        { "- 5", 0 },
+        { "12.9", 12 },
+        { "2147483647", INT32_MAX },
+        { "2147483648", INT32_MAX },
+        { "99999999999999999999999", INT32_MAX },
+        { "-2147483648", INT32_MIN },
         { "-99999999999999999999999", INT32_MIN },
     };
     for (const auto& c : cases)

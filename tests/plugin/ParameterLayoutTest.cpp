@@ -32,7 +32,8 @@ TEST_F (LayoutFixture, FortyParametersInSlotOrderWithVersionHintOne)
         EXPECT_EQ (ranged->getParameterID(), juce::String (prefixes[i % 10]) + juce::String (i / 10));
         EXPECT_EQ (ranged->getVersionHint(), 1);
         EXPECT_TRUE (ranged->isAutomatable());
-        EXPECT_EQ (processor.rawParams[i / 10][i % 10], processor.parameters.getRawParameterValue (ranged->getParameterID()));
+        EXPECT_EQ (processor.rawParams[i / 10][i % 10],
+                   processor.parameters.getRawParameterValue (ranged->getParameterID()));
     }
     EXPECT_EQ (params[0]->getName (100), "Slot 1 On");
     EXPECT_EQ (params[15]->getName (100), "Slot 2 Low Cut");
@@ -72,8 +73,8 @@ TEST_F (LayoutFixture, RangesSkewsAndMidpoints)
         float start, end, skew, midpoint;
     };
     const Case cases[] {
-        { "atk2", 0.1f, 100.0f, 0.22990455f, 5.0f },   { "rel2", 5.0f, 500.0f, 0.36731407f, 80.0f },
-        { "depth2", 0.0f, 24.0f, 1.0f, 12.0f },         { "q2", 0.7f, 18.0f, 0.41836905f, 4.0f },
+        { "atk2", 0.1f, 100.0f, 0.22990455f, 5.0f },      { "rel2", 5.0f, 500.0f, 0.36731407f, 80.0f },
+        { "depth2", 0.0f, 24.0f, 1.0f, 12.0f },           { "q2", 0.7f, 18.0f, 0.41836905f, 4.0f },
         { "lo2", 40.0f, 20000.0f, 0.22841826f, 1000.0f }, { "hi2", 40.0f, 20000.0f, 0.22841826f, 1000.0f },
     };
     for (const auto& c : cases)

@@ -188,7 +188,9 @@ TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
             processor.processBlock (buffer, midi);
 
             for (int c = 0; c < channels; ++c)
-                EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c), sizeof (float) * static_cast<size_t> (blockSize)), 0);
+                EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c),
+                                        sizeof (float) * static_cast<size_t> (blockSize)),
+                           0);
             EXPECT_EQ (processor.inputWritePos.load(), static_cast<uint32_t> (blockSize));
             EXPECT_EQ (processor.outputWritePos.load(), static_cast<uint32_t> (blockSize));
 
@@ -197,7 +199,8 @@ TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
             {
                 const float mono = channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
                                                  : original.getSample (0, i);
-                ASSERT_EQ (processor.inputRing[static_cast<size_t> (i & 8191)], mono) << channels << " ch, block " << blockSize;
+                ASSERT_EQ (processor.inputRing[static_cast<size_t> (i & 8191)], mono)
+                    << channels << " ch, block " << blockSize;
                 ASSERT_EQ (processor.outputRing[static_cast<size_t> (i & 8191)], mono);
             }
         }

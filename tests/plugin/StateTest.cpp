@@ -115,12 +115,14 @@ TEST (State, RoundTripsEveryValueAndTheEditorSize)
 TEST (State, AcceptsTheRootTagInAnyCaseAndIgnoresOtherRoots)
 {
     KivoAudioProcessor processor;
-    restore (processor, blockWithText (R"(<params editorWidth="700" editorHeight="420"><PARAM id="on2" value="1.0"/></params>)"));
+    restore (processor,
+             blockWithText (R"(<params editorWidth="700" editorHeight="420"><PARAM id="on2" value="1.0"/></params>)"));
     EXPECT_EQ (plain (processor, "on2"), 1.0f);
     EXPECT_EQ (processor.getStoredEditorSize().width, 700);
     EXPECT_EQ (textOf (saved (processor)).find ("<PARAMS"), textOf (saved (processor)).find ('>') + 2);
 
-    restore (processor, blockWithText (R"(<STATE editorWidth="800" editorHeight="480"><PARAM id="on2" value="0.0"/></STATE>)"));
+    restore (processor,
+             blockWithText (R"(<STATE editorWidth="800" editorHeight="480"><PARAM id="on2" value="0.0"/></STATE>)"));
     EXPECT_EQ (plain (processor, "on2"), 1.0f);
     EXPECT_EQ (processor.getStoredEditorSize().width, 700);
 }
@@ -144,7 +146,8 @@ TEST (State, EditorDimensionsReadLikeAtoiAndAreNeverSavedStale)
     {
         KivoAudioProcessor processor;
         processor.storeEditorSize (1, 1);
-        restore (processor, blockWithText (std::string ("<PARAMS ") + c.attributes + R"(><PARAM id="q0" value="3.0"/></PARAMS>)"));
+        restore (processor,
+                 blockWithText (std::string ("<PARAMS ") + c.attributes + R"(><PARAM id="q0" value="3.0"/></PARAMS>)"));
         EXPECT_EQ (processor.getStoredEditorSize().width, c.width) << c.attributes;
         EXPECT_EQ (processor.getStoredEditorSize().height, c.height) << c.attributes;
         EXPECT_FLOAT_EQ (plain (processor, "q0"), 3.0f);
@@ -162,8 +165,9 @@ TEST (State, NonFiniteValuesTakeTheParametersDefault)
     setPlain (processor, "q1", 9.0f);
     setPlain (processor, "lo1", 500.0f);
     setPlain (processor, "depth1", 3.0f);
-    restore (processor, blockWithText (R"(<PARAMS><PARAM id="q1" value="nan"/><PARAM id="lo1" value="inf"/>)"
-                                       R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/></PARAMS>)"));
+    restore (processor,
+             blockWithText (R"(<PARAMS><PARAM id="q1" value="nan"/><PARAM id="lo1" value="inf"/>)"
+                            R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/></PARAMS>)"));
     EXPECT_FLOAT_EQ (plain (processor, "q1"), 5.0f);
     EXPECT_FLOAT_EQ (plain (processor, "lo1"), 300.0f);
     EXPECT_FLOAT_EQ (plain (processor, "depth1"), 6.0f);
@@ -198,7 +202,8 @@ TEST (State, RejectedBlocksChangeNothing)
     cases.emplace_back ("not XML", blockWithText ("hello there"));
     cases.emplace_back ("other root", blockWithText (R"(<STATE><PARAM id="on0" value="1.0"/></STATE>)"));
     cases.emplace_back ("entity bomb", blockWithText (R"(<!DOCTYPE PARAMS [<!ENTITY a "x&a;">]><PARAMS x="&a;"/>)"));
-    cases.emplace_back ("doctype", blockWithText (R"(<!DOCTYPE PARAMS><PARAMS editorWidth="1000" editorHeight="600"/>)"));
+    cases.emplace_back ("doctype",
+                        blockWithText (R"(<!DOCTYPE PARAMS><PARAMS editorWidth="1000" editorHeight="600"/>)"));
     cases.emplace_back ("3000 levels", blockWithText (deeplyNested (3000)));
     cases.emplace_back ("5 levels", blockWithText (deeplyNested (4)));
     cases.emplace_back ("over 64 KiB", blockWithText (R"(<PARAMS x=")" + std::string (70000, 'a') + R"("/>)"));

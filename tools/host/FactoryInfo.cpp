@@ -40,13 +40,14 @@ juce::File findModuleBinary (const juce::File& bundle)
 {
     if (bundle.existsAsFile())
         return bundle;
-    const auto arch = bundle.getChildFile ("Contents").getChildFile (
+    const auto arch = bundle.getChildFile ("Contents")
+                          .getChildFile (
 #if defined(__aarch64__)
-        "aarch64-linux"
+                              "aarch64-linux"
 #else
-        "x86_64-linux"
+                              "x86_64-linux"
 #endif
-    );
+                          );
     return arch.getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 }
 
@@ -62,7 +63,7 @@ juce::String readFactoryInfo (const juce::File& bundle, FactoryInfo& info)
         return "cannot load " + binary.getFullPathName() + ": " + juce::String (dlerror());
 
     auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module.handle, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (module.handle, "GetPluginFactory"));
+    auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (module.handle, "GetPluginFactory"));
     if (entry == nullptr || getFactory == nullptr)
         return binary.getFileName() + " exports no VST3 entry points";
     if (! entry (module.handle))

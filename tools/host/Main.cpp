@@ -18,16 +18,15 @@ constexpr int exitOk = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-const char* const usageText =
-    "usage:\n"
-    "  kivo-host info BUNDLE\n"
-    "  kivo-host render BUNDLE IN.wav OUT.wav [--rate R] [--block N] [--set ID=VALUE ...]\n"
-    "                   [--state FILE] [--save-state FILE]\n"
-    "\n"
-    "ID is a parameter's string ID (such as lo2), its VST3 number, index or name.\n"
-    "VALUE is a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
-    "--state loads a component state (as a DAW stores it) before rendering;\n"
-    "--save-state writes the component state after rendering.\n";
+const char* const usageText = "usage:\n"
+                              "  kivo-host info BUNDLE\n"
+                              "  kivo-host render BUNDLE IN.wav OUT.wav [--rate R] [--block N] [--set ID=VALUE ...]\n"
+                              "                   [--state FILE] [--save-state FILE]\n"
+                              "\n"
+                              "ID is a parameter's string ID (such as lo2), its VST3 number, index or name.\n"
+                              "VALUE is a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
+                              "--state loads a component state (as a DAW stores it) before rendering;\n"
+                              "--save-state writes the component state after rendering.\n";
 
 struct Failure
 {
@@ -107,8 +106,8 @@ void saveComponentState (juce::AudioPluginInstance& instance, const juce::File& 
         fail ("the plug-in gave no state");
 
     juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (stream->getData(), static_cast<size_t> (stream->getSize()))
-        || ! temp.overwriteTargetFileWithTemporary())
+    if (! temp.getFile().replaceWithData (stream->getData(), static_cast<size_t> (stream->getSize())) ||
+        ! temp.overwriteTargetFileWithTemporary())
         fail ("cannot write the state file " + file.getFullPathName());
 }
 
@@ -156,9 +155,9 @@ int runInfo (const juce::StringArray& args)
         for (int b = 0; b < instance.getBusCount (isInput); ++b)
         {
             const auto* bus = instance.getBus (isInput, b);
-            printLine (direction + " bus " + juce::String (b) + ": " + bus->getName() + ", "
-                       + bus->getCurrentLayout().getDescription() + ", "
-                       + juce::String (bus->getNumberOfChannels()) + " channels");
+            printLine (direction + " bus " + juce::String (b) + ": " + bus->getName() + ", " +
+                       bus->getCurrentLayout().getDescription() + ", " + juce::String (bus->getNumberOfChannels()) +
+                       " channels");
         }
     }
     printLine ("midi input: " + juce::String (instance.acceptsMidi() ? "yes" : "no"));
@@ -176,8 +175,8 @@ int runInfo (const juce::StringArray& args)
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
             id = hosted->getParameterID();
         const auto defaultValue = p->getDefaultValue();
-        printLine ("parameter " + juce::String (i) + ": id " + id + ", \"" + p->getName (1024) + "\", default "
-                   + juce::String (defaultValue, 6) + " (\"" + p->getText (defaultValue, 1024) + "\")");
+        printLine ("parameter " + juce::String (i) + ": id " + id + ", \"" + p->getName (1024) + "\", default " +
+                   juce::String (defaultValue, 6) + " (\"" + p->getText (defaultValue, 1024) + "\")");
     }
     return exitOk;
 }
@@ -259,7 +258,9 @@ float toDecibels (float gain) { return juce::Decibels::gainToDecibels (gain, -20
 class Progress
 {
 public:
-    explicit Progress (juce::int64 totalIn) : total (std::max<juce::int64> (1, totalIn)), onTerminal (isatty (2) != 0) {}
+    explicit Progress (juce::int64 totalIn) : total (std::max<juce::int64> (1, totalIn)), onTerminal (isatty (2) != 0)
+    {
+    }
 
     void show (juce::int64 done)
     {
@@ -332,7 +333,8 @@ int runRender (const juce::StringArray& args)
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr)
             fail ("cannot write " + options.output.getFullPathName());
-        writer.reset (wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
+        writer.reset (
+            wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
         if (writer == nullptr)
             fail ("cannot write a WAV file at " + options.output.getFullPathName());
         stream.release(); // the writer owns it now
@@ -376,11 +378,11 @@ int runRender (const juce::StringArray& args)
 
     const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     const double audioSeconds = static_cast<double> (length) / sampleRate;
-    printLine ("rendered " + juce::String (audioSeconds, 2) + " s (" + juce::String (numChannels) + " ch, "
-               + juce::String (sampleRate, 0) + " Hz, blocks of " + juce::String (blockSize) + "): peak in "
-               + juce::String (toDecibels (peakIn), 1) + " dBFS, peak out " + juce::String (toDecibels (peakOut), 1)
-               + " dBFS, " + juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) + "x real time -> "
-               + options.output.getFullPathName());
+    printLine ("rendered " + juce::String (audioSeconds, 2) + " s (" + juce::String (numChannels) + " ch, " +
+               juce::String (sampleRate, 0) + " Hz, blocks of " + juce::String (blockSize) + "): peak in " +
+               juce::String (toDecibels (peakIn), 1) + " dBFS, peak out " + juce::String (toDecibels (peakOut), 1) +
+               " dBFS, " + juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) + "x real time -> " +
+               options.output.getFullPathName());
     return exitOk;
 }
 } // namespace

@@ -66,8 +66,8 @@ float normalisedValueFor (juce::AudioProcessorParameter& parameter, const juce::
         const double tolerance = 1.0e-6 * std::max (std::abs (lowest), std::abs (highest));
         if (value < std::min (lowest, highest) - tolerance || value > std::max (lowest, highest) + tolerance)
         {
-            error = juce::String (value) + " is outside the range " + parameter.getText (0.0f, 64) + " .. "
-                    + parameter.getText (1.0f, 64);
+            error = juce::String (value) + " is outside the range " + parameter.getText (0.0f, 64) + " .. " +
+                    parameter.getText (1.0f, 64);
             return 0.0f;
         }
     }
