@@ -74,8 +74,14 @@ trixie_apt() {
 
 trixie_lists_ready() { ls "$deps/apt/lists/"*Sources* >/dev/null 2>&1; }
 
+# Identifies the set of our own JUCE patches, so that a changed set unpacks JUCE afresh.
+patch_stamp() { cat "$root"/scripts/patches/juce/*.patch 2>/dev/null | sha256sum | cut -d' ' -f1; }
+
 fetch_juce() {
-  [ -f "$deps/juce/CMakeLists.txt" ] && return 0
+  if [ -f "$deps/juce/CMakeLists.txt" ] && [ "$(cat "$deps/juce/.kivo-patches" 2>/dev/null)" = "$(patch_stamp)" ]; then
+    return 0
+  fi
+  rm -rf "$deps/juce"
   log "fetching JUCE $juceVersion (Debian source package, with Debian's patches)"
   trixie_lists_ready || trixie_apt update
   rm -rf "$deps/juce-src"; mkdir -p "$deps/juce-src"
@@ -88,6 +94,7 @@ fetch_juce() {
     log "applying $(basename "$p")"
     patch -d "$tree" -p1 --forward --batch <"$p"
   done
+  patch_stamp >"$tree/.kivo-patches"
   mv "$tree" "$deps/juce"
   rm -rf "$deps/juce-src"
 }
