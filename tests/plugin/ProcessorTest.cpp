@@ -246,6 +246,7 @@ TEST (Processor, EditorOpensAtTheDefaultSizeAndLeavesItsSizeOnClose)
         EXPECT_EQ (editor->getWidth(), 936);
         EXPECT_EQ (editor->getHeight(), 558);
         editor->setSize (1040, 620);
+        processor.editorBeingDeleted (editor.get()); // as the host's wrapper does before deleting it
     }
     EXPECT_EQ (processor.getStoredEditorSize().width, 1040);
     EXPECT_EQ (processor.getStoredEditorSize().height, 620);
