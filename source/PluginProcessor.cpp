@@ -2,6 +2,9 @@
 
 #include "PluginEditor.h"
 #include "StateText.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/GainComputer.h"
+#include "dsp/Levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,8 +163,8 @@ KivoAudioProcessor::KivoAudioProcessor()
         for (int p = 0; p < numSlotParams; ++p)
             rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
 
-    inputRing.assign (ringSize, 0.0f);
-    outputRing.assign (ringSize, 0.0f);
+    inputRing = std::vector<std::atomic<float>> (ringSize);
+    outputRing = std::vector<std::atomic<float>> (ringSize);
 
     // Symmetric Hann window, computed in single precision.
     window.resize (fftSize);
@@ -195,8 +198,8 @@ void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
     analysisSampleRate.store (sampleRate);
 
     const auto fs = static_cast<float> (sampleRate);
-    broadbandAttackCoeff = 1.0f - std::exp (-1.0f / (0.3f * fs * 0.001f));
-    broadbandReleaseCoeff = 1.0f - std::exp (-1.0f / (30.0f * fs * 0.001f));
+    broadbandAttackCoeff = onePoleCoeff (broadbandAttackMs, fs);
+    broadbandReleaseCoeff = onePoleCoeff (broadbandReleaseMs, fs);
     broadbandEnvelope = 0.0f;
 
     for (auto& slot : slotDsp)
@@ -222,21 +225,150 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (numChannels == 0 || numSamples == 0)
         return;
 
+    // Two channels are a linked pair: one detection signal and one gain for both.
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
     writeRing (inputRing, inputWritePos, left, right, numSamples);
+
+    const auto fs = static_cast<float> (getSampleRate());
+    if (! (fs > 0.0f))
+    {
+        // Not prepared: nothing can be designed, so the audio passes untouched.
+        writeRing (outputRing, outputWritePos, left, right, numSamples);
+        return;
+    }
+    const float detectorAttack = onePoleCoeff (broadbandAttackMs, fs);
+
+    std::array<SlotSettings, numSlots> settings;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        settings[static_cast<size_t> (s)] = resolveSlotSettings (readSlotInputs (s), fs);
+        handleEnable (s, settings[static_cast<size_t> (s)], fs, detectorAttack);
+    }
+
+    for (int pos = 0; pos < numSamples; pos += chunkSize)
+    {
+        const int n = std::min (chunkSize, numSamples - pos);
+        processChunk (left + pos, right != nullptr ? right + pos : nullptr, n, settings, fs);
+    }
+
     writeRing (outputRing, outputWritePos, left, right, numSamples);
+
+    for (int s = 0; s < numSlots; ++s)
+        publishStatus (s, settings[static_cast<size_t> (s)]);
 }
 
-void KivoAudioProcessor::writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos, const float* left,
-                                    const float* right, int numSamples) noexcept
+SlotInputs KivoAudioProcessor::readSlotInputs (int slot) const noexcept
+{
+    SlotInputs in;
+    for (int p = 0; p < numSlotParams; ++p)
+        in.params[p] = rawParams[slot][p]->load (std::memory_order_relaxed);
+
+    const auto& t = slotTracking[static_cast<size_t> (slot)];
+    in.trackedHz = t.trackedHz.load();
+    in.prominenceDb = t.prominenceDb.load();
+    in.proposedQ = t.proposedQ.load();
+    in.proposedAttackMs = t.proposedAttackMs.load();
+    in.proposedReleaseMs = t.proposedReleaseMs.load();
+    in.proposedDepthDb = t.proposedDepthDb.load();
+    in.fullAutoLowHz = t.fullAutoLowHz.load();
+    in.fullAutoHighHz = t.fullAutoHighHz.load();
+    in.deEssLowHz = deEssBand.deEssLowHz.load();
+    in.deEssHighHz = deEssBand.deEssHighHz.load();
+    in.deEssDepthDb = deEssBand.deEssDepthDb.load();
+    return in;
+}
+
+void KivoAudioProcessor::handleEnable (int slot, SlotSettings& settings, float sampleRate,
+                                       float detectorAttack) noexcept
+{
+    auto& dsp = slotDsp[static_cast<size_t> (slot)];
+
+    if (! settings.enabled)
+    {
+        // A switched-off slot keeps releasing at its last centre, Q and times until unity.
+        dsp.wasEnabled = false;
+        settings.active = std::fabs (dsp.cut.gain - 1.0f) > unityTolerance;
+        return;
+    }
+
+    if (! dsp.wasEnabled)
+    {
+        // A fresh start: no history, no cut, and no glide from wherever the centre was.
+        dsp.detector.reset();
+        dsp.cut.reset();
+        dsp.cut.smoothedCentreHz = settings.targetCentreHz;
+    }
+    dsp.wasEnabled = true;
+    settings.active = true;
+
+    dsp.detector.design (settings.lowHz, settings.highHz, sampleRate, detectorAttack);
+    dsp.cut.setTimes (settings.attackMs, settings.releaseMs, sampleRate);
+    dsp.cut.bellQ = settings.q;
+}
+
+void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::array<SlotSettings, numSlots>& settings,
+                                       float sampleRate) noexcept
+{
+    // The detectors all listen to the unprocessed chunk.
+    float detection[chunkSize];
+    for (int i = 0; i < n; ++i)
+        detection[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+
+    const float fullDb =
+        levelDb (runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff));
+
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        auto& slot = settings[s];
+        if (! slot.active)
+            continue;
+
+        auto& dsp = slotDsp[s];
+        float target = 1.0f;
+        if (slot.enabled)
+        {
+            const float bandDb = levelDb (dsp.detector.run (detection, n));
+            target = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
+            dsp.cut.glideCentre (slot.targetCentreHz, slot.lowHz, slot.highHz);
+        }
+
+        dsp.cut.process (target, left, right, n, sampleRate);
+
+        if (! slot.enabled && std::fabs (dsp.cut.gain - 1.0f) <= unityTolerance)
+        {
+            dsp.cut.reset(); // back at unity: idle from the next block on
+        }
+    }
+}
+
+void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) noexcept
+{
+    auto& status = slotStatus[static_cast<size_t> (slot)];
+    const auto& cut = slotDsp[static_cast<size_t> (slot)].cut;
+
+    status.enabled.store (settings.enabled);
+    status.mode.store (settings.mode);
+    status.lowHz.store (settings.lowHz);
+    status.highHz.store (settings.highHz);
+    status.centreHz.store (cut.smoothedCentreHz);
+    const float gainDb = 20.0f * std::log10 (std::max (1.0e-4f, cut.gain));
+    status.gainReductionDb.store (settings.active ? 0.0f - std::max (gainDb, -100.0f) : 0.0f);
+    status.attackMs.store (settings.attackMs);
+    status.releaseMs.store (settings.releaseMs);
+    status.depthDb.store (settings.depthDb);
+    status.q.store (settings.q);
+}
+
+void KivoAudioProcessor::writeRing (std::vector<std::atomic<float>>& ring, std::atomic<uint32_t>& writePos,
+                                    const float* left, const float* right, int numSamples) noexcept
 {
     const uint32_t start = writePos.load (std::memory_order_relaxed);
     for (int i = 0; i < numSamples; ++i)
     {
         const float mono = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        ring[(start + static_cast<uint32_t> (i)) & ringMask] = mono;
+        ring[(start + static_cast<uint32_t> (i)) & ringMask].store (mono, std::memory_order_relaxed);
     }
     // Samples before position: the analyzer loads the position with acquire.
     writePos.store (start + static_cast<uint32_t> (numSamples), std::memory_order_release);

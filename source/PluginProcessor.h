@@ -9,6 +9,7 @@
 #include "analysis/SibilanceDetector.h"
 #include "analysis/SlotTracker.h"
 #include "dsp/SlotDsp.h"
+#include "dsp/SlotSettings.h"
 
 #include <array>
 #include <atomic>
@@ -82,6 +83,8 @@ public:
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int spectrumBins = fftSize / 2;
     static constexpr float silentDb = -100.0f;
+    static constexpr int chunkSize = 32;            // control-rate work happens once per chunk
+    static constexpr float unityTolerance = 0.002f; // a released cut this close to 1 is done
 
     // Parameter tree; built before every other member.
     juce::AudioProcessorValueTreeState parameters;
@@ -109,8 +112,10 @@ public:
     DeEssBand deEssBand;
 
     // Written by the audio thread (samples first, then the position), read by the analyzer.
-    std::vector<float> inputRing;
-    std::vector<float> outputRing;
+    // Relaxed atomics: the analyzer may copy a stretch the audio thread is overwriting,
+    // which costs nothing on x86 and keeps that rare overlap free of data races.
+    std::vector<std::atomic<float>> inputRing;
+    std::vector<std::atomic<float>> outputRing;
     std::atomic<uint32_t> inputWritePos { 0 };
     std::atomic<uint32_t> outputWritePos { 0 };
 
@@ -146,8 +151,13 @@ private:
 
     friend struct KivoProcessorInspector; // test access to private state
 
-    void writeRing (std::vector<float>& ring, std::atomic<uint32_t>& writePos, const float* left, const float* right,
-                    int numSamples) noexcept;
+    static void writeRing (std::vector<std::atomic<float>>& ring, std::atomic<uint32_t>& writePos, const float* left,
+                           const float* right, int numSamples) noexcept;
+    SlotInputs readSlotInputs (int slot) const noexcept;
+    void handleEnable (int slot, SlotSettings& settings, float sampleRate, float detectorAttack) noexcept;
+    void processChunk (float* left, float* right, int n, std::array<SlotSettings, numSlots>& settings,
+                       float sampleRate) noexcept;
+    void publishStatus (int slot, const SlotSettings& settings) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)
 };

@@ -1,5 +1,52 @@
 #include "BandDetector.h"
 
+#include "EnvelopeFollower.h"
+#include "Levels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Cookbook second-order sections with Q = 1 / 1.4142 (the constant, not sqrt 2).
+constexpr float butterworthDivisor = 1.4142f;
+
+void designHighPass (Biquad& section, float hz, float sampleRate) noexcept
+{
+    const float w = hz * twoPi / sampleRate;
+    const float s = std::sin (w), c = std::cos (w);
+    const float alpha = s / butterworthDivisor;
+    const float k = 1.0f / (1.0f + alpha);
+    section.b0 = (1.0f + c) * 0.5f * k;
+    section.b1 = -(1.0f + c) * k;
+    section.b2 = (1.0f + c) * 0.5f * k;
+    section.a1 = -2.0f * c * k;
+    section.a2 = (1.0f - alpha) * k;
+}
+
+void designLowPass (Biquad& section, float hz, float sampleRate) noexcept
+{
+    const float w = hz * twoPi / sampleRate;
+    const float s = std::sin (w), c = std::cos (w);
+    const float alpha = s / butterworthDivisor;
+    const float k = 1.0f / (1.0f + alpha);
+    section.b0 = (1.0f - c) * 0.5f * k;
+    section.b1 = (1.0f - c) * k;
+    section.b2 = (1.0f - c) * 0.5f * k;
+    section.a1 = -2.0f * c * k;
+    section.a2 = (1.0f - alpha) * k;
+}
+
+void copyCoefficients (const Biquad& from, Biquad& to) noexcept
+{
+    to.b0 = from.b0;
+    to.b1 = from.b1;
+    to.b2 = from.b2;
+    to.a1 = from.a1;
+    to.a2 = from.a2;
+}
+} // namespace
+
 void BandDetector::reset() noexcept
 {
     highPass1.resetState();
@@ -13,4 +60,41 @@ void BandDetector::invalidate() noexcept
 {
     designedLowHz = -1.0f;
     designedHighHz = -1.0f;
+}
+
+void BandDetector::design (float lowHz, float highHz, float sampleRate, float attack) noexcept
+{
+    constexpr float redesignFraction = 0.01f;
+    if (! (std::fabs (lowHz - designedLowHz) > redesignFraction * lowHz ||
+           std::fabs (highHz - designedHighHz) > redesignFraction * highHz))
+        return;
+
+    designedLowHz = lowHz;
+    designedHighHz = highHz;
+
+    designHighPass (highPass1, lowHz, sampleRate);
+    copyCoefficients (highPass1, highPass2);
+    designLowPass (lowPass1, highHz, sampleRate);
+    copyCoefficients (lowPass1, lowPass2);
+
+    attackCoeff = attack;
+    // Two and a half periods of the low edge, so that low bands do not ripple; at least 25 ms.
+    const float releaseMs = std::max (2500.0f / lowHz, 25.0f);
+    releaseCoeff = onePoleCoeff (releaseMs, sampleRate);
+
+    constexpr float minimumOctaves = 0.05f;
+    constexpr float referenceOctaves = 10.0f;
+    bandwidthDb = 10.0f * std::log10 (std::max (minimumOctaves, std::log2 (highHz / lowHz)) / referenceOctaves);
+}
+
+float BandDetector::run (const float* samples, int n) noexcept
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float y = lowPass2.process (lowPass1.process (highPass2.process (highPass1.process (samples[i]))));
+        envelopeStep (y, envelope, attackCoeff, releaseCoeff);
+        peak = envelope > peak ? envelope : peak;
+    }
+    return peak;
 }

@@ -1,5 +1,37 @@
 #include "BellCut.h"
 
+#include "Levels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+struct PeakingCoefficients
+{
+    float b0, b1, b2, a2; // a1 equals b1
+};
+
+// Cookbook peaking filter with A = sqrt (gain): gain at the centre, unity far from it.
+PeakingCoefficients peakingFor (float gain, float alpha, float minusTwoCos) noexcept
+{
+    const float a = std::sqrt (std::max (1.0e-6f, gain));
+    const float k = 1.0f / (1.0f + alpha / a);
+    return { (1.0f + alpha * a) * k, minusTwoCos * k, (1.0f - alpha * a) * k, (1.0f - alpha / a) * k };
+}
+
+void filterSample (float& sample, BellCut::ChannelHistory& h, float b0, float b1, float b2, float a2) noexcept
+{
+    const float x = sample;
+    const float y = b0 * x + b1 * h.x1 + b2 * h.x2 - b1 * h.y1 - a2 * h.y2;
+    h.x2 = h.x1;
+    h.x1 = x;
+    h.y2 = h.y1;
+    h.y1 = y;
+    sample = y;
+}
+} // namespace
+
 void BellCut::reset() noexcept
 {
     history[0] = {};
@@ -14,4 +46,56 @@ void BellCut::invalidateTimes() noexcept
 {
     designedAttackMs = -1.0f;
     designedReleaseMs = -1.0f;
+}
+
+void BellCut::setTimes (float attackMs, float releaseMs, float sampleRate) noexcept
+{
+    if (attackMs == designedAttackMs && releaseMs == designedReleaseMs)
+        return;
+    attackCoeff = onePoleCoeff (attackMs, sampleRate);
+    releaseCoeff = onePoleCoeff (releaseMs, sampleRate);
+    designedAttackMs = attackMs;
+    designedReleaseMs = releaseMs;
+}
+
+void BellCut::glideCentre (float targetHz, float lowHz, float highHz) noexcept
+{
+    constexpr float glidePerChunk = 0.04f;
+    const float c = smoothedCentreHz * std::pow (targetHz / smoothedCentreHz, glidePerChunk);
+    smoothedCentreHz = c < lowHz ? lowHz : std::min (c, highHz);
+}
+
+void BellCut::process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept
+{
+    const float startGain = gain;
+    for (int i = 0; i < n; ++i)
+        gain += (targetGain - gain) * (gain > targetGain ? attackCoeff : releaseCoeff);
+    const float endGain = gain;
+
+    if (smoothedCentreHz != designedCentreHz || bellQ != designedQ || sampleRate != designedSampleRate)
+    {
+        designedCentreHz = smoothedCentreHz;
+        designedQ = bellQ;
+        designedSampleRate = sampleRate;
+        const float w = smoothedCentreHz * twoPi / sampleRate;
+        minusTwoCos = -2.0f * std::cos (w);
+        alpha = std::sin (w) / (bellQ + bellQ);
+    }
+
+    const auto start = peakingFor (startGain, alpha, minusTwoCos);
+    const auto end = peakingFor (endGain, alpha, minusTwoCos);
+    const float db0 = end.b0 - start.b0, db1 = end.b1 - start.b1, db2 = end.b2 - start.b2, da2 = end.a2 - start.a2;
+    const float step = n >= 2 ? 1.0f / static_cast<float> (n - 1) : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = static_cast<float> (i) * step;
+        const float b0 = start.b0 + t * db0;
+        const float b1 = start.b1 + t * db1;
+        const float b2 = start.b2 + t * db2;
+        const float a2 = start.a2 + t * da2;
+        filterSample (channel0[i], history[0], b0, b1, b2, a2);
+        if (channel1 != nullptr)
+            filterSample (channel1[i], history[1], b0, b1, b2, a2);
+    }
 }

@@ -31,4 +31,16 @@ struct BellCut
 
     // Forgets the attack and release the coefficients were made for.
     void invalidateTimes() noexcept;
+
+    // Recomputes the gain smoothing coefficients when either time changed.
+    void setTimes (float attackMs, float releaseMs, float sampleRate) noexcept;
+
+    // One step of the centre towards targetHz (4 % of the way on a log scale per chunk),
+    // then pulled into the band lowHz..highHz.
+    void glideCentre (float targetHz, float lowHz, float highHz) noexcept;
+
+    // Smooths the gain towards targetGain over n samples (1..32) and filters the samples
+    // in place; channel1 may be null. Coefficients are interpolated linearly from the
+    // chunk's start gain to its end gain, so gain changes never step.
+    void process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept;
 };

@@ -103,8 +103,13 @@ TEST (Processor, StartsWithTheInitialValuesOfEveryMember)
     EXPECT_EQ (processor.deEssBand.deEssHighHz.load(), 9500.0f);
     EXPECT_EQ (processor.deEssBand.deEssDepthDb.load(), 8.0f);
 
-    EXPECT_EQ (processor.inputRing, std::vector<float> (8192, 0.0f));
-    EXPECT_EQ (processor.outputRing, std::vector<float> (8192, 0.0f));
+    ASSERT_EQ (processor.inputRing.size(), 8192u);
+    ASSERT_EQ (processor.outputRing.size(), 8192u);
+    for (size_t i = 0; i < 8192; ++i)
+    {
+        ASSERT_EQ (processor.inputRing[i].load(), 0.0f);
+        ASSERT_EQ (processor.outputRing[i].load(), 0.0f);
+    }
     EXPECT_EQ (processor.inputWritePos.load(), 0u);
     EXPECT_EQ (processor.outputWritePos.load(), 0u);
     for (int k = 0; k < 80; ++k)
@@ -199,9 +204,9 @@ TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
             {
                 const float mono = channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
                                                  : original.getSample (0, i);
-                ASSERT_EQ (processor.inputRing[static_cast<size_t> (i & 8191)], mono)
+                ASSERT_EQ (processor.inputRing[static_cast<size_t> (i & 8191)].load(), mono)
                     << channels << " ch, block " << blockSize;
-                ASSERT_EQ (processor.outputRing[static_cast<size_t> (i & 8191)], mono);
+                ASSERT_EQ (processor.outputRing[static_cast<size_t> (i & 8191)].load(), mono);
             }
         }
 }

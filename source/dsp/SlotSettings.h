@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SlotTypes.h"
+
+#include <cstdint>
+
+// What one slot reads once per block, before any audio of the block is processed.
+struct SlotInputs
+{
+    float params[numSlotParams] {}; // indexed by SlotParam
+    float trackedHz = 0.0f;
+    float prominenceDb = 0.0f;
+    float proposedQ = 5.0f;
+    float proposedAttackMs = 2.0f;
+    float proposedReleaseMs = 60.0f;
+    float proposedDepthDb = 0.0f;
+    float fullAutoLowHz = 800.0f;
+    float fullAutoHighHz = 1500.0f;
+    float deEssLowHz = 4500.0f;
+    float deEssHighHz = 9500.0f;
+    float deEssDepthDb = 8.0f;
+};
+
+// The settings a slot works with for one block.
+struct SlotSettings
+{
+    bool enabled = false;
+    bool active = false; // processed in this block; decided by the enable handling
+    int32_t mode = modeManual;
+    float lowHz = 0.0f;
+    float highHz = 0.0f;
+    float q = 0.0f;
+    float attackMs = 0.0f;
+    float releaseMs = 0.0f;
+    float depthDb = 0.0f;
+    float targetCentreHz = 0.0f;
+};
+
+// Turns a slot's parameters and analysis results into its settings for a block at
+// `sampleRate`. Every value is limited to a safe range, so no input can make the
+// filters unstable or NaN.
+SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexcept;
