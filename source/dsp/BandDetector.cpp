@@ -89,12 +89,26 @@ void BandDetector::design (float lowHz, float highHz, float sampleRate, float at
 
 float BandDetector::run (const float* samples, int n) noexcept
 {
+    // Work on local copies: the state then stays in registers instead of being reloaded
+    // after every store, since `samples` might otherwise alias it.
+    Biquad hp1 = highPass1, hp2 = highPass2, lp1 = lowPass1, lp2 = lowPass2;
+    float env = envelope;
+    const float attack = attackCoeff, release = releaseCoeff;
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
-        const float y = lowPass2.process (lowPass1.process (highPass2.process (highPass1.process (samples[i]))));
-        envelopeStep (y, envelope, attackCoeff, releaseCoeff);
-        peak = envelope > peak ? envelope : peak;
+        const float y = lp2.process (lp1.process (hp2.process (hp1.process (samples[i]))));
+        envelopeStep (y, env, attack, release);
+        peak = env > peak ? env : peak;
     }
+    highPass1.z1 = hp1.z1;
+    highPass1.z2 = hp1.z2;
+    highPass2.z1 = hp2.z1;
+    highPass2.z2 = hp2.z2;
+    lowPass1.z1 = lp1.z1;
+    lowPass1.z2 = lp1.z2;
+    lowPass2.z1 = lp2.z1;
+    lowPass2.z2 = lp2.z2;
+    envelope = env;
     return peak;
 }

@@ -87,6 +87,8 @@ void BellCut::process (float targetGain, float* channel0, float* channel1, int n
     const float db0 = end.b0 - start.b0, db1 = end.b1 - start.b1, db2 = end.b2 - start.b2, da2 = end.a2 - start.a2;
     const float step = n >= 2 ? 1.0f / static_cast<float> (n - 1) : 0.0f;
 
+    // Local histories stay in registers; the samples might otherwise alias them.
+    ChannelHistory h0 = history[0], h1 = history[1];
     for (int i = 0; i < n; ++i)
     {
         const float t = static_cast<float> (i) * step;
@@ -94,8 +96,10 @@ void BellCut::process (float targetGain, float* channel0, float* channel1, int n
         const float b1 = start.b1 + t * db1;
         const float b2 = start.b2 + t * db2;
         const float a2 = start.a2 + t * da2;
-        filterSample (channel0[i], history[0], b0, b1, b2, a2);
+        filterSample (channel0[i], h0, b0, b1, b2, a2);
         if (channel1 != nullptr)
-            filterSample (channel1[i], history[1], b0, b1, b2, a2);
+            filterSample (channel1[i], h1, b0, b1, b2, a2);
     }
+    history[0] = h0;
+    history[1] = h1;
 }
