@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "StateText.h"
+#include "dsp/DetectorBank.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/GainComputer.h"
 #include "dsp/Levels.h"
@@ -319,6 +320,19 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
     const float fullDb =
         levelDb (runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff));
 
+    // The enabled slots' detectors, side by side (they all read the same unprocessed chunk).
+    BandDetector* detectors[numSlots] {};
+    bool anyEnabled = false;
+    for (size_t s = 0; s < numSlots; ++s)
+        if (settings[s].enabled)
+        {
+            detectors[s] = &slotDsp[s].detector;
+            anyEnabled = true;
+        }
+    float bandPeaks[numSlots] {};
+    if (anyEnabled)
+        runDetectorBank (detectors, detection, n, bandPeaks);
+
     for (size_t s = 0; s < numSlots; ++s)
     {
         auto& slot = settings[s];
@@ -329,7 +343,7 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
         float target = 1.0f;
         if (slot.enabled)
         {
-            const float bandDb = levelDb (dsp.detector.run (detection, n));
+            const float bandDb = levelDb (bandPeaks[s]);
             target = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
             dsp.cut.glideCentre (slot.targetCentreHz, slot.lowHz, slot.highHz);
         }

@@ -32,6 +32,19 @@ RunResult runHost (const juce::StringArray& args)
     return result;
 }
 
+// Amplitude of the `hz` component of samples [start, start + length), by correlation.
+double toneAmplitude (const juce::AudioBuffer<float>& audio, double hz, double rate, int start, int length)
+{
+    double re = 0.0, im = 0.0;
+    for (int i = start; i < start + length; ++i)
+    {
+        const double phase = 6.283185307179586 * hz * i / rate;
+        re += audio.getSample (0, i) * std::cos (phase);
+        im += audio.getSample (0, i) * std::sin (phase);
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / length;
+}
+
 struct BundleTest : ::testing::Test
 {
     juce::String bundle = environment ("KIVO_BUNDLE");
@@ -283,4 +296,48 @@ TEST_F (BundleTest, BadInputsFailClearlyAndLeaveNoOutput)
         EXPECT_FALSE (out.exists()) << c.what;
         EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3) << c.what;
     }
+}
+
+TEST_F (BundleTest, LoudBurstsInASlotsBandAreCutAndAQuietToneIsNot)
+{
+    // A quiet 200 Hz tone throughout, and 4 kHz bursts of 200 ms every 500 ms.
+    constexpr double rate = 48000.0;
+    constexpr int length = 3 * 48000;
+    juce::AudioBuffer<float> audio (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const bool burst = i % 24000 < 9600;
+        const double t = i / rate;
+        const auto v = static_cast<float> (0.01 * std::sin (6.283185307179586 * 200.0 * t) +
+                                           (burst ? 0.5 * std::sin (6.283185307179586 * 4000.0 * t) : 0.0));
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    const auto in = dir.getChildFile ("bursts.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (in.createOutputStream().release(), rate, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, length);
+    }
+    const auto out = dir.getChildFile ("cut.wav");
+    const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "on0=on",
+                                   "--set", "lo0=2000", "--set", "hi0=8000", "--set", "depth0=12" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto rendered = readWav (out);
+    ASSERT_EQ (rendered.getNumSamples(), length);
+
+    // Band-pass loss at the centre (-1.05 dB), the two-octave band's share (-6.99 dB) and
+    // 3 dB of headroom leave 2.94 dB of excess; depth 12 cuts 2 dB per dB of excess.
+    const double expectedCutDb = 2.0 * (-1.05 + 6.99 - 3.0);
+    for (int burst = 0; burst < 6; ++burst)
+    {
+        const int start = burst * 24000 + 4800; // the steady middle of the burst
+        const double before = toneAmplitude (audio, 4000.0, rate, start, 2400);
+        const double after = toneAmplitude (rendered, 4000.0, rate, start, 2400);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (after / before), -expectedCutDb, 0.3) << "burst " << burst;
+    }
+    const double toneBefore = toneAmplitude (audio, 200.0, rate, 0, length);
+    const double toneAfter = toneAmplitude (rendered, 200.0, rate, 0, length);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (toneAfter / toneBefore), 0.0, 0.05);
 }

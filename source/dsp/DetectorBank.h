@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BandDetector.h"
+
+// Runs up to four band detectors over the same detection samples in lockstep. Each lane
+// computes exactly what BandDetector::run computes; side by side, the four independent
+// recursions overlap instead of waiting on one another, and the lanes map onto SIMD.
+constexpr int detectorBankLanes = 4;
+
+// detectors[k] may be null for an unused lane; peaks[k] receives lane k's chunk peak.
+void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
+                      float peaks[detectorBankLanes]) noexcept;

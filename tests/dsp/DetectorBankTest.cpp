@@ -1,0 +1,45 @@
+#include "dsp/DetectorBank.h"
+#include "dsp/Levels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+// The bank must give exactly what each detector gives on its own.
+TEST (DetectorBank, MatchesSingleDetectorsBitForBit)
+{
+    std::mt19937 random (9);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    const float bands[4][2] { { 40.0f, 90.0f }, { 300.0f, 1200.0f }, { 2000.0f, 8000.0f }, { 9000.0f, 19000.0f } };
+
+    BandDetector single[4], banked[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        single[k].design (bands[k][0], bands[k][1], 44100.0f, onePoleCoeff (0.3f, 44100.0f));
+        banked[k] = single[k];
+    }
+
+    for (int chunk = 0; chunk < 300; ++chunk)
+    {
+        const int n = 1 + chunk % 32;
+        float samples[32];
+        for (int i = 0; i < n; ++i)
+            samples[i] = noise (random) * (chunk % 50 < 25 ? 1.0f : 0.001f);
+
+        // Lane 1 sits out every third chunk, as a switched-off slot would.
+        BandDetector* lanes[4] { &banked[0], chunk % 3 == 0 ? nullptr : &banked[1], &banked[2], &banked[3] };
+        float peaks[4];
+        runDetectorBank (lanes, samples, n, peaks);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            if (lanes[k] == nullptr)
+                continue;
+            const float expected = single[k].run (samples, n);
+            ASSERT_EQ (peaks[k], expected) << "lane " << k << ", chunk " << chunk;
+            ASSERT_EQ (banked[k].envelope, single[k].envelope);
+            ASSERT_EQ (banked[k].lowPass2.z1, single[k].lowPass2.z1);
+            ASSERT_EQ (banked[k].highPass1.z2, single[k].highPass1.z2);
+        }
+    }
+}
