@@ -2,6 +2,7 @@
 
 #include "PluginEditor.h"
 #include "StateText.h"
+#include "dsp/BellChain.h"
 #include "dsp/DetectorBank.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/GainComputer.h"
@@ -317,10 +318,8 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
     for (int i = 0; i < n; ++i)
         detection[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
 
-    const float fullDb =
-        levelDb (runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff));
-
-    // The enabled slots' detectors, side by side (they all read the same unprocessed chunk).
+    // The broadband follower and the enabled slots' detectors, side by side: they all
+    // read the same unprocessed chunk.
     BandDetector* detectors[numSlots] {};
     bool anyEnabled = false;
     for (size_t s = 0; s < numSlots; ++s)
@@ -330,9 +329,15 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
             anyEnabled = true;
         }
     float bandPeaks[numSlots] {};
-    if (anyEnabled)
-        runDetectorBank (detectors, detection, n, bandPeaks);
+    const float broadbandPeak =
+        anyEnabled ? runDetectorBankWithBroadband (detectors, detection, n, bandPeaks, broadbandEnvelope,
+                                                   broadbandAttackCoeff, broadbandReleaseCoeff)
+                   : runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff);
+    const float fullDb = levelDb (broadbandPeak);
 
+    BellCut* cuts[numSlots] {};
+    float targets[numSlots] {};
+    bool anyActive = false;
     for (size_t s = 0; s < numSlots; ++s)
     {
         auto& slot = settings[s];
@@ -340,20 +345,27 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
             continue;
 
         auto& dsp = slotDsp[s];
-        float target = 1.0f;
+        cuts[s] = &dsp.cut;
+        anyActive = true;
+        targets[s] = 1.0f; // a switched-off slot releases towards unity
         if (slot.enabled)
         {
             const float bandDb = levelDb (bandPeaks[s]);
-            target = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
+            targets[s] = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
             dsp.cut.glideCentre (slot.targetCentreHz, slot.lowHz, slot.highHz);
         }
+    }
+    if (! anyActive)
+        return;
 
-        dsp.cut.process (target, left, right, n, sampleRate);
+    // The active slots' bells in series, slot 0 first.
+    processBellChain (cuts, targets, left, right, n, sampleRate);
 
-        if (! slot.enabled && std::fabs (dsp.cut.gain - 1.0f) <= unityTolerance)
-        {
-            dsp.cut.reset(); // back at unity: idle from the next block on
-        }
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        auto& cut = slotDsp[s].cut;
+        if (settings[s].active && ! settings[s].enabled && std::fabs (cut.gain - 1.0f) <= unityTolerance)
+            cut.reset(); // back at unity: idle from the next block on
     }
 }
 

@@ -7,23 +7,12 @@
 
 namespace
 {
-struct PeakingCoefficients
-{
-    float b0, b1, b2, a2; // a1 equals b1
-};
-
-// Cookbook peaking filter with A = sqrt (gain): gain at the centre, unity far from it.
-PeakingCoefficients peakingFor (float gain, float alpha, float minusTwoCos) noexcept
-{
-    const float a = std::sqrt (std::max (1.0e-6f, gain));
-    const float k = 1.0f / (1.0f + alpha / a);
-    return { (1.0f + alpha * a) * k, minusTwoCos * k, (1.0f - alpha * a) * k, (1.0f - alpha / a) * k };
-}
-
 void filterSample (float& sample, BellCut::ChannelHistory& h, float b0, float b1, float b2, float a2) noexcept
 {
     const float x = sample;
-    const float y = b0 * x + b1 * h.x1 + b2 * h.x2 - b1 * h.y1 - a2 * h.y2;
+    // The history terms first: only b0 * x then waits on the new sample, which keeps the
+    // chain of slots in series short.
+    const float y = b0 * x + (b1 * h.x1 + b2 * h.x2 - b1 * h.y1 - a2 * h.y2);
     h.x2 = h.x1;
     h.x1 = x;
     h.y2 = h.y1;
@@ -65,6 +54,26 @@ void BellCut::glideCentre (float targetHz, float lowHz, float highHz) noexcept
     smoothedCentreHz = c < lowHz ? lowHz : std::min (c, highHz);
 }
 
+void BellCut::updateDesign (float sampleRate) noexcept
+{
+    if (smoothedCentreHz == designedCentreHz && bellQ == designedQ && sampleRate == designedSampleRate)
+        return;
+    designedCentreHz = smoothedCentreHz;
+    designedQ = bellQ;
+    designedSampleRate = sampleRate;
+    const float w = smoothedCentreHz * twoPi / sampleRate;
+    minusTwoCos = -2.0f * std::cos (w);
+    alpha = std::sin (w) / (bellQ + bellQ);
+}
+
+BellCut::Coefficients BellCut::coefficientsFor (float g) const noexcept
+{
+    // Cookbook peaking filter with A = sqrt (g): gain g at the centre, unity far from it.
+    const float a = std::sqrt (std::max (1.0e-6f, g));
+    const float k = 1.0f / (1.0f + alpha / a);
+    return { (1.0f + alpha * a) * k, minusTwoCos * k, (1.0f - alpha * a) * k, (1.0f - alpha / a) * k };
+}
+
 void BellCut::process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept
 {
     const float startGain = gain;
@@ -72,18 +81,9 @@ void BellCut::process (float targetGain, float* channel0, float* channel1, int n
         gain += (targetGain - gain) * (gain > targetGain ? attackCoeff : releaseCoeff);
     const float endGain = gain;
 
-    if (smoothedCentreHz != designedCentreHz || bellQ != designedQ || sampleRate != designedSampleRate)
-    {
-        designedCentreHz = smoothedCentreHz;
-        designedQ = bellQ;
-        designedSampleRate = sampleRate;
-        const float w = smoothedCentreHz * twoPi / sampleRate;
-        minusTwoCos = -2.0f * std::cos (w);
-        alpha = std::sin (w) / (bellQ + bellQ);
-    }
-
-    const auto start = peakingFor (startGain, alpha, minusTwoCos);
-    const auto end = peakingFor (endGain, alpha, minusTwoCos);
+    updateDesign (sampleRate);
+    const auto start = coefficientsFor (startGain);
+    const auto end = coefficientsFor (endGain);
     const float db0 = end.b0 - start.b0, db1 = end.b1 - start.b1, db2 = end.b2 - start.b2, da2 = end.a2 - start.a2;
     const float step = n >= 2 ? 1.0f / static_cast<float> (n - 1) : 0.0f;
 

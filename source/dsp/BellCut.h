@@ -10,6 +10,12 @@ struct BellCut
         float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
     };
 
+    // Peaking-filter coefficients for one gain; the feedback a1 equals b1.
+    struct Coefficients
+    {
+        float b0, b1, b2, a2;
+    };
+
     float gain = 1.0f;
     float attackCoeff = 0.0f;
     float releaseCoeff = 0.0f;
@@ -43,4 +49,8 @@ struct BellCut
     // in place; channel1 may be null. Coefficients are interpolated linearly from the
     // chunk's start gain to its end gain, so gain changes never step.
     void process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept;
+
+    // The steps of process, for code that runs several cuts side by side.
+    void updateDesign (float sampleRate) noexcept;         // recomputes the cache if centre, Q or rate changed
+    Coefficients coefficientsFor (float g) const noexcept; // for gain g, from the cached design
 };

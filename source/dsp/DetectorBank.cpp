@@ -1,36 +1,11 @@
 #include "DetectorBank.h"
 
-#include <cstdint>
-#include <cstring>
+#include "EnvelopeFollower.h"
+#include "Lanes.h"
 
 namespace
 {
-// Four float lanes (GCC/Clang vector extension: SSE on x86, NEON on ARM). Lane-wise
-// add, subtract and multiply round exactly like the scalar operations.
-typedef float Lanes __attribute__ ((vector_size (16)));
-typedef int32_t LaneMask __attribute__ ((vector_size (16)));
-
-static_assert (detectorBankLanes == 4);
-
-Lanes select (LaneMask mask, Lanes ifTrue, Lanes ifFalse) noexcept
-{
-    LaneMask t, f;
-    std::memcpy (&t, &ifTrue, sizeof t);
-    std::memcpy (&f, &ifFalse, sizeof f);
-    const LaneMask r = (t & mask) | (f & ~mask);
-    Lanes out;
-    std::memcpy (&out, &r, sizeof out);
-    return out;
-}
-
-Lanes absolute (Lanes x) noexcept
-{
-    LaneMask bits;
-    std::memcpy (&bits, &x, sizeof bits);
-    bits &= LaneMask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
-    std::memcpy (&x, &bits, sizeof x);
-    return x;
-}
+static_assert (detectorBankLanes == laneCount);
 
 // One cascade stage for all lanes: the operations of Biquad::process, in the same order.
 struct SectionLanes
@@ -62,10 +37,11 @@ struct SectionLanes
         return y;
     }
 };
-} // namespace
 
-void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
-                      float peaks[detectorBankLanes]) noexcept
+template <bool withBroadband>
+float runBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
+               float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
+               float broadbandRelease) noexcept
 {
     static const BandDetector idle {};
     SectionLanes hp1 {}, hp2 {}, lp1 {}, lp2 {};
@@ -83,6 +59,7 @@ void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const fl
         release[k] = d.releaseCoeff;
     }
 
+    float broadband = broadbandEnvelope, broadbandPeak = 0.0f;
     for (int i = 0; i < n; ++i)
     {
         const Lanes x = { samples[i], samples[i], samples[i], samples[i] };
@@ -91,7 +68,14 @@ void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const fl
         const Lanes a = absolute (y);
         envelope += (a - envelope) * select (a > envelope, attack, release);
         peak = select (envelope > peak, envelope, peak);
+
+        if constexpr (withBroadband)
+        {
+            envelopeStep (samples[i], broadband, broadbandAttack, broadbandRelease);
+            broadbandPeak = broadband > broadbandPeak ? broadband : broadbandPeak;
+        }
     }
+    broadbandEnvelope = broadband;
 
     for (int k = 0; k < detectorBankLanes; ++k)
     {
@@ -104,4 +88,20 @@ void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const fl
         lp2.store (k, detectors[k]->lowPass2);
         detectors[k]->envelope = envelope[k];
     }
+    return broadbandPeak;
+}
+} // namespace
+
+void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
+                      float peaks[detectorBankLanes]) noexcept
+{
+    float unused = 0.0f;
+    runBank<false> (detectors, samples, n, peaks, unused, 0.0f, 0.0f);
+}
+
+float runDetectorBankWithBroadband (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
+                                    float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
+                                    float broadbandRelease) noexcept
+{
+    return runBank<true> (detectors, samples, n, peaks, broadbandEnvelope, broadbandAttack, broadbandRelease);
 }

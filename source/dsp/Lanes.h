@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Four float lanes (GCC and Clang vector extension: SSE on x86, NEON on ARM). Lane-wise
+// add, subtract and multiply round exactly like the scalar operations, so code that runs
+// four slots side by side gives bit for bit what the slots give one by one.
+typedef float Lanes __attribute__ ((vector_size (16)));
+typedef int32_t LaneMask __attribute__ ((vector_size (16)));
+
+constexpr int laneCount = 4;
+
+inline Lanes select (LaneMask mask, Lanes ifTrue, Lanes ifFalse) noexcept
+{
+    LaneMask t, f;
+    std::memcpy (&t, &ifTrue, sizeof t);
+    std::memcpy (&f, &ifFalse, sizeof f);
+    const LaneMask r = (t & mask) | (f & ~mask);
+    Lanes out;
+    std::memcpy (&out, &r, sizeof out);
+    return out;
+}
+
+inline Lanes absolute (Lanes x) noexcept
+{
+    LaneMask bits;
+    std::memcpy (&bits, &x, sizeof bits);
+    bits &= LaneMask { 0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff };
+    std::memcpy (&x, &bits, sizeof x);
+    return x;
+}
