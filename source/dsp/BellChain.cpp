@@ -33,8 +33,8 @@ template <bool edge>
 inline void step (Wave& w, int j, int n, Lanes b0, Lanes b1, Lanes b2, Lanes a2, LaneMask active,
                   LaneMask valid) noexcept
 {
-    const Lanes x = { j < n ? w.samples[j] : 0.0f, w.previous[0], w.previous[1], w.previous[2] };
-    const Lanes filtered = b0 * x + (b1 * w.h.x1 + b2 * w.h.x2 - b1 * w.h.y1 - a2 * w.h.y2);
+    const Lanes x = shiftIn (j < n ? w.samples[j] : 0.0f, w.previous);
+    const Lanes filtered = b0 * x + (b1 * w.h.x1 + b2 * w.h.x2 - a2 * w.h.y2 - b1 * w.h.y1);
     const Lanes y = select (active, filtered, x);
     if constexpr (edge)
     {

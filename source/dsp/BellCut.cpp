@@ -12,7 +12,7 @@ void filterSample (float& sample, BellCut::ChannelHistory& h, float b0, float b1
     const float x = sample;
     // The history terms first: only b0 * x then waits on the new sample, which keeps the
     // chain of slots in series short.
-    const float y = b0 * x + (b1 * h.x1 + b2 * h.x2 - b1 * h.y1 - a2 * h.y2);
+    const float y = b0 * x + (b1 * h.x1 + b2 * h.x2 - a2 * h.y2 - b1 * h.y1);
     h.x2 = h.x1;
     h.x1 = x;
     h.y2 = h.y1;

@@ -30,3 +30,15 @@ inline Lanes absolute (Lanes x) noexcept
     std::memcpy (&x, &bits, sizeof x);
     return x;
 }
+
+// { first, x[0], x[1], x[2] }: the lanes move up by one and `first` enters lane 0. Kept
+// in registers; building it element by element goes through memory.
+inline Lanes shiftIn (float first, Lanes x) noexcept
+{
+    const Lanes incoming = { first, first, first, first };
+#if defined(__clang__)
+    return __builtin_shufflevector (x, incoming, 4, 0, 1, 2);
+#else
+    return __builtin_shuffle (x, incoming, LaneMask { 4, 0, 1, 2 });
+#endif
+}
