@@ -2,6 +2,9 @@
 
 #include "PluginEditor.h"
 #include "StateText.h"
+#include "analysis/SpectrumLayout.h"
+#include "analysis/SpectrumSmoothing.h"
+#include "analysis/TrackingRules.h"
 #include "dsp/BellChain.h"
 #include "dsp/DetectorBank.h"
 #include "dsp/EnvelopeFollower.h"
@@ -149,9 +152,12 @@ KivoAudioProcessor::AnalyzerThread::AnalyzerThread (KivoAudioProcessor& processo
 
 void KivoAudioProcessor::AnalyzerThread::run()
 {
-    juce::ignoreUnused (owner);
+    // The exit test only comes here: a pass that has started always completes.
     while (! threadShouldExit())
+    {
         wait (5.0);
+        owner.analyzerPoll();
+    }
 }
 
 //==============================================================================
@@ -398,6 +404,158 @@ void KivoAudioProcessor::writeRing (std::vector<std::atomic<float>>& ring, std::
     }
     // Samples before position: the analyzer loads the position with acquire.
     writePos.store (start + static_cast<uint32_t> (numSamples), std::memory_order_release);
+}
+
+//==============================================================================
+void KivoAudioProcessor::analyzerPoll() noexcept
+{
+    constexpr uint32_t hopSamples = 512;
+    const uint32_t p = inputWritePos.load (std::memory_order_acquire);
+    if (p - lastAnalysedPos >= hopSamples)
+        framePass (p);
+    else
+        idleCheck();
+}
+
+void KivoAudioProcessor::framePass (uint32_t writePos) noexcept
+{
+    lastAnalysedPos = writePos;
+
+    const double sampleRate = analysisSampleRate.load();
+    const auto fs = static_cast<float> (sampleRate);
+    if (! (sampleRate == bandTableSampleRate))
+    {
+        buildDisplayBands (fs, displayBands.data());
+        bandTableSampleRate = sampleRate;
+    }
+
+    transformFrame (inputRing, inputWritePos, inputSpectrumDb);
+    transformFrame (outputRing, outputWritePos, outputSpectrumDb);
+    updateBandLevels();
+
+    const float binHz = binHzFor (fs);
+    assignBands (binHz);
+    for (int s = 0; s < numSlots; ++s)
+        if (rawParams[s][slotOn]->load() > 0.5f)
+            analyzeSlot (s, sampleRate);
+
+    lastFrameMs = millisecondClock();
+}
+
+void KivoAudioProcessor::idleCheck() noexcept
+{
+    constexpr uint32_t holdMs = 151;
+    constexpr uint32_t decayIntervalMs = 30;
+    if (millisecondClock() - lastFrameMs < holdMs)
+        return;
+    const uint32_t now = millisecondClock();
+    if (now - lastDecayMs < decayIntervalMs)
+        return;
+    lastDecayMs = now;
+
+    decaySpectrum (inputSpectrumDb.data());
+    decaySpectrum (outputSpectrumDb.data());
+    updateBandLevels();
+}
+
+void KivoAudioProcessor::transformFrame (const std::vector<std::atomic<float>>& ring,
+                                         const std::atomic<uint32_t>& writePos, std::vector<float>& spectrumDb) noexcept
+{
+    const uint32_t end = writePos.load (std::memory_order_acquire);
+    for (uint32_t i = 0; i < fftSize; ++i)
+    {
+        const float x = ring[(end - fftSize + i) & ringMask].load (std::memory_order_relaxed);
+        // One NaN would turn every bin NaN; a broken sample counts as silence instead.
+        fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
+    }
+    std::fill (fftData.begin() + fftSize, fftData.end(), 0.0f);
+    fft.performFrequencyOnlyForwardTransform (fftData.data());
+    smoothSpectrum (fftData.data(), spectrumDb.data());
+}
+
+void KivoAudioProcessor::updateBandLevels() noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (bandLock);
+    computeDisplayBandLevels (displayBands.data(), inputSpectrumDb.data(), inputBandDb);
+    computeDisplayBandLevels (displayBands.data(), outputSpectrumDb.data(), outputBandDb);
+}
+
+void KivoAudioProcessor::assignBands (float binHz) noexcept
+{
+    sibilance.update (inputSpectrumDb.data(), binHz);
+    deEssBand.deEssLowHz.store (sibilance.bandLowHz);
+    deEssBand.deEssHighHz.store (sibilance.bandHighHz);
+    deEssBand.deEssDepthDb.store (sibilance.bandDepthDb);
+
+    FullAutoSlotInputs slots[numSlots];
+    for (int s = 0; s < numSlots; ++s)
+    {
+        slots[s].on = rawParams[s][slotOn]->load() > 0.5f;
+        slots[s].fullAuto = rawParams[s][slotFullAuto]->load() > 0.5f;
+        slots[s].deEss = rawParams[s][slotDeEss]->load() > 0.5f;
+        slots[s].lowCutHz = rawParams[s][slotLowCut]->load();
+        slots[s].hiCutHz = rawParams[s][slotHiCut]->load();
+    }
+    FullAutoBand bands[numSlots];
+    assignFullAuto (slots, sibilance, inputSpectrumDb.data(), binHz, medianScratch.data(), fullAutoTargets, bands);
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        if (! bands[s].publish)
+            continue;
+        slotTracking[s].fullAutoLowHz.store (bands[s].lowHz);
+        slotTracking[s].fullAutoHighHz.store (bands[s].highHz);
+    }
+}
+
+void KivoAudioProcessor::analyzeSlot (int slot, double sampleRate) noexcept
+{
+    const float binHz = binHzFor (static_cast<float> (sampleRate));
+    const auto index = static_cast<size_t> (slot);
+    auto& tracker = slotTrackers[index];
+    auto& published = slotTracking[index];
+    const auto param = [this, slot] (SlotParam p) { return rawParams[slot][p]->load(); };
+
+    float lowHz = 0.0f, highHz = 0.0f;
+    if (param (slotFullAuto) > 0.5f)
+    {
+        const auto& target = fullAutoTargets[index];
+        if (target.isDeEss)
+        {
+            publishTracking (slot, proposeForSibilance (sibilance));
+            return;
+        }
+        if (! (target.targetHz > 0.0f))
+        {
+            const float prominence = fadeWithoutTarget (tracker);
+            published.prominenceDb.store (prominence);
+            published.proposedDepthDb.store (depthForProminence (prominence));
+            return;
+        }
+        lowHz = published.fullAutoLowHz.load();
+        highHz = published.fullAutoHighHz.load();
+    }
+    else if (param (slotDeEss) > 0.5f)
+    {
+        lowHz = sibilance.bandLowHz;
+        highHz = sibilance.bandHighHz;
+    }
+    else
+    {
+        lowHz = clampOrLow (param (slotLowCut), 40.0f, 17000.0f);
+        highHz = clampOrLow (param (slotHiCut), 1.15f * lowHz, 20000.0f);
+    }
+    publishTracking (slot, trackResonance (tracker, inputSpectrumDb.data(), binHz, lowHz, highHz, medianScratch.data()));
+}
+
+void KivoAudioProcessor::publishTracking (int slot, const TrackingProposal& proposal) noexcept
+{
+    auto& t = slotTracking[static_cast<size_t> (slot)];
+    t.trackedHz.store (proposal.trackedHz);
+    t.prominenceDb.store (proposal.prominenceDb);
+    t.proposedQ.store (proposal.proposedQ);
+    t.proposedAttackMs.store (proposal.proposedAttackMs);
+    t.proposedReleaseMs.store (proposal.proposedReleaseMs);
+    t.proposedDepthDb.store (proposal.proposedDepthDb);
 }
 
 double KivoAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -5,6 +5,7 @@
 
 #include "SlotTypes.h"
 #include "analysis/DisplayBand.h"
+#include "analysis/FullAutoAssignment.h"
 #include "analysis/FullAutoTarget.h"
 #include "analysis/SibilanceDetector.h"
 #include "analysis/SlotTracker.h"
@@ -65,6 +66,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     EditorSize getStoredEditorSize() const noexcept { return editorSize.load(); }
+
+    // The analyzer's millisecond clock (for its 150 ms hold and 30 ms decay steps). Tests
+    // replace it, with the analyzer stopped, to step through time without sleeping.
+    using MillisecondClock = juce::uint32 (*)();
+    MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
     void storeEditorSize (int width, int height) noexcept { editorSize.store ({ width, height }); }
 
     class AnalyzerThread final : public juce::Thread
@@ -146,7 +152,7 @@ public:
 private:
     // Analyzer thread only.
     std::array<SlotTracker, numSlots> slotTrackers {};
-    std::array<FullAutoTarget, numSlots> fullAutoTargets {};
+    FullAutoTarget fullAutoTargets[numSlots] {};
     SibilanceDetector sibilance;
 
     friend struct KivoProcessorInspector; // test access to private state
@@ -154,6 +160,17 @@ private:
     static void writeRing (std::vector<std::atomic<float>>& ring, std::atomic<uint32_t>& writePos, const float* left,
                            const float* right, int numSamples) noexcept;
     SlotInputs readSlotInputs (int slot) const noexcept;
+
+    // The analyzer thread's work, one poll at a time.
+    void analyzerPoll() noexcept;
+    void framePass (uint32_t writePos) noexcept;
+    void idleCheck() noexcept;
+    void transformFrame (const std::vector<std::atomic<float>>& ring, const std::atomic<uint32_t>& writePos,
+                         std::vector<float>& spectrumDb) noexcept;
+    void updateBandLevels() noexcept;
+    void assignBands (float binHz) noexcept;
+    void analyzeSlot (int slot, double sampleRate) noexcept;
+    void publishTracking (int slot, const TrackingProposal& proposal) noexcept;
     void handleEnable (int slot, SlotSettings& settings, float sampleRate, float detectorAttack) noexcept;
     void processChunk (float* left, float* right, int n, std::array<SlotSettings, numSlots>& settings,
                        float sampleRate) noexcept;

@@ -8,5 +8,7 @@ struct FullAutoTarget
     float targetHz = 0.0f; // 0: no target
     float strengthDb = 0.0f;
     int32_t missCount = 0;
-    bool isDeEss = false;
+    bool isDeEss = false; // the slot's band is the sibilance band
+
+    bool isTrackingPeak() const noexcept { return targetHz > 0.0f && ! isDeEss; }
 };

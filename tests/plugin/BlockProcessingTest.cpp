@@ -47,6 +47,7 @@ TEST_F (BlockProcessing, CutsALoudBandByTheGainComputersAmountAndLeavesTheRestAl
 TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
 {
     KivoAudioProcessor other;
+    KivoProcessorInspector { other }.stopAnalyzer();
     for (auto* p : { &processor, &other })
     {
         p->parameters.getParameter ("on1")->setValueNotifyingHost (1.0f);
@@ -77,6 +78,7 @@ TEST_F (BlockProcessing, MonoIsTheLinkedStereoPairOfOneChannel)
     run (stereo, 256);
 
     KivoAudioProcessor mono;
+    KivoProcessorInspector { mono }.stopAnalyzer();
     mono.parameters.getParameter ("on2")->setValueNotifyingHost (1.0f);
     mono.setPlayConfigDetails (1, 1, 48000.0, 256);
     mono.prepareToPlay (48000.0, 256);

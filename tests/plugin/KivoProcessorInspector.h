@@ -5,7 +5,7 @@
 // Read access to the processor's thread-private state, for tests only.
 struct KivoProcessorInspector
 {
-    const KivoAudioProcessor& processor;
+    KivoAudioProcessor& processor;
 
     const std::vector<float>& window() const { return processor.window; }
     const std::vector<float>& fftData() const { return processor.fftData; }
@@ -21,4 +21,13 @@ struct KivoProcessorInspector
     float broadbandAttackCoeff() const { return processor.broadbandAttackCoeff; }
     float broadbandReleaseCoeff() const { return processor.broadbandReleaseCoeff; }
     const juce::Thread* analyzerThread() const { return processor.analyzerThread.get(); }
+    uint32_t lastFrameMs() const { return processor.lastFrameMs; }
+
+    // For deterministic analysis: stop the thread, then poll by hand.
+    void stopAnalyzer() const { processor.analyzerThread->stopThread (2000); }
+    void pollAnalyzer() const { processor.analyzerPoll(); }
+    void analyzeSlot (int slot) const { processor.analyzeSlot (slot, processor.analysisSampleRate.load()); }
+    std::vector<float>& inputSpectrum() const { return processor.inputSpectrumDb; }
+    SibilanceDetector& sibilanceState() const { return processor.sibilance; }
+    FullAutoTarget& target (int slot) const { return processor.fullAutoTargets[slot]; }
 };

@@ -23,7 +23,12 @@ struct ProcessorFixture : ::testing::Test
         processor.prepareToPlay (rate, blockSize);
     }
 
-    void SetUp() override { prepare (48000.0); }
+    // The analyzer is stopped so that analysis results change only when a test says so.
+    void SetUp() override
+    {
+        inspect().stopAnalyzer();
+        prepare (48000.0);
+    }
 
     void set (const juce::String& id, float plainValue)
     {
@@ -33,7 +38,7 @@ struct ProcessorFixture : ::testing::Test
     }
 
     const SlotStatus& status (int slot) const { return processor.slotStatus[static_cast<size_t> (slot)]; }
-    KivoProcessorInspector inspect() const { return { processor }; }
+    KivoProcessorInspector inspect() { return { processor }; }
 
     // A sine of `amplitude` at `hz` plus an optional second sine, `numSamples` long.
     juce::AudioBuffer<float> sines (int numSamples, float hz, float amplitude, float hz2 = 0.0f,

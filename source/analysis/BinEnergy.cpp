@@ -1,0 +1,30 @@
+#include "BinEnergy.h"
+
+#include "SpectrumLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+void binRange (float binHz, float lowHz, float highHz, int& first, int& end) noexcept
+{
+    int a = truncatedBin (lowHz, binHz);
+    a = a < 2 ? 1 : std::min (a, lastBin - 1);
+    const int e = truncatedBin (highHz, binHz);
+    first = a;
+    end = e > a ? std::min (e, lastBin) : a + 1;
+}
+
+double binRangeEnergy (const float* spectrumDb, float binHz, float lowHz, float highHz) noexcept
+{
+    int first = 0, end = 0;
+    binRange (binHz, lowHz, highHz, first, end);
+    double energy = 0.0;
+    for (int k = first; k < end; ++k)
+        energy += std::pow (10.0, static_cast<double> (spectrumDb[k]) * 0.1);
+    return energy;
+}
+
+float binRangeLevelDb (const float* spectrumDb, float binHz, float lowHz, float highHz) noexcept
+{
+    return static_cast<float> (10.0 * std::log10 (1.0e-12 + binRangeEnergy (spectrumDb, binHz, lowHz, highHz)));
+}
