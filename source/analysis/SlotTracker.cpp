@@ -41,7 +41,8 @@ TrackingProposal trackResonance (SlotTracker& tracker, const float* s, float bin
     a = a < 2 ? 1 : a;
     const int first = std::min (a, lastBin - 2);
     const int b = truncatedBin (highHz, binHz);
-    const int last = b < first + 2 ? first + 2 : std::min (b, lastBin - 1);
+    // At the very top (first = 1021) bin 1023 joins in, so that three bins remain.
+    const int last = std::max (first + 2, std::min (b, lastBin - 1));
 
     int peak = first;
     for (int k = first + 1; k <= last; ++k)
