@@ -340,6 +340,14 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
                                                    broadbandAttackCoeff, broadbandReleaseCoeff)
                    : runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff);
     const float fullDb = levelDb (broadbandPeak);
+    // A NaN or infinite input sample (a glitching plug-in upstream) would otherwise stay in
+    // the recursive state for good and stop every slot; the state starts afresh instead.
+    // Finite audio never takes these branches.
+    if (! std::isfinite (broadbandEnvelope))
+        broadbandEnvelope = 0.0f;
+    for (auto* detector : detectors)
+        if (detector != nullptr && ! detector->hasFiniteState())
+            detector->reset();
 
     BellCut* cuts[numSlots] {};
     float targets[numSlots] {};
@@ -370,7 +378,11 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
     for (size_t s = 0; s < numSlots; ++s)
     {
         auto& cut = slotDsp[s].cut;
-        if (settings[s].active && ! settings[s].enabled && std::fabs (cut.gain - 1.0f) <= unityTolerance)
+        if (! settings[s].active)
+            continue;
+        if (! cut.hasFiniteState())
+            cut.reset();
+        if (! settings[s].enabled && std::fabs (cut.gain - 1.0f) <= unityTolerance)
             cut.reset(); // back at unity: idle from the next block on
     }
 }

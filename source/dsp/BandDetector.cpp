@@ -112,3 +112,11 @@ float BandDetector::run (const float* samples, int n) noexcept
     envelope = env;
     return peak;
 }
+
+bool BandDetector::hasFiniteState() const noexcept
+{
+    for (const Biquad* section : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
+        if (! std::isfinite (section->z1) || ! std::isfinite (section->z2))
+            return false;
+    return std::isfinite (envelope);
+}

@@ -103,3 +103,11 @@ void BellCut::process (float targetGain, float* channel0, float* channel1, int n
     history[0] = h0;
     history[1] = h1;
 }
+
+bool BellCut::hasFiniteState() const noexcept
+{
+    for (const auto& h : history)
+        if (! std::isfinite (h.x1) || ! std::isfinite (h.x2) || ! std::isfinite (h.y1) || ! std::isfinite (h.y2))
+            return false;
+    return std::isfinite (gain);
+}

@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 #include "dsp/Levels.h"
 
+#include <limits>
 #include <random>
 
 namespace
@@ -275,5 +276,30 @@ TEST_F (BlockProcessing, EveryRateAndModeStaysFiniteAndBounded)
         for (int c = 0; c < 2; ++c)
             EXPECT_LT (buffer.getMagnitude (c, 0, buffer.getNumSamples()), 4.0f) << rate;
         EXPECT_GT (status (0).gainReductionDb.load() + status (3).gainReductionDb.load(), -1.0f);
+    }
+}
+
+TEST_F (BlockProcessing, ANaNInputSampleDoesNotPoisonTheSlots)
+{
+    set ("on0", 1.0f);
+    set ("lo0", 2000.0f);
+    set ("hi0", 8000.0f);
+    set ("depth0", 12.0f);
+    set ("on3", 1.0f);
+    runSines (0.3, 4000.0f, 0.5f);
+    const float cutDb = status (0).gainReductionDb.load();
+    ASSERT_GT (cutDb, 3.0f);
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        auto block = sines (512, 4000.0f, 0.5f);
+        block.setSample (0, 200, bad);
+        processor.processBlock (block, midi);
+
+        const auto after = runSines (0.3, 4000.0f, 0.5f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < after.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (after.getSample (c, i)));
+        EXPECT_NEAR (status (0).gainReductionDb.load(), cutDb, 0.2f);
     }
 }

@@ -1,0 +1,182 @@
+#include "ProcessorFixture.h"
+
+#include <limits>
+#include <random>
+
+namespace
+{
+juce::uint32 fakeNowMs = 0;
+juce::uint32 fakeClock() { return fakeNowMs; }
+
+struct Analyzer : ProcessorFixture
+{
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp(); // the analyzer thread is stopped: every poll is ours
+        fakeNowMs = 1000;
+        processor.millisecondClock = &fakeClock;
+    }
+
+    // One block through the audio path, then one analyzer poll.
+    void blockThenPoll (const juce::AudioBuffer<float>& source, int start, int length)
+    {
+        juce::AudioBuffer<float> block (source.getNumChannels(), length);
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            block.copyFrom (c, 0, source, c, start, length);
+        processor.processBlock (block, midi);
+        inspect().pollAnalyzer();
+    }
+
+    void feed (const juce::AudioBuffer<float>& source, int blockSize)
+    {
+        for (int pos = 0; pos + blockSize <= source.getNumSamples(); pos += blockSize)
+            blockThenPoll (source, pos, blockSize);
+    }
+
+    float bandDb (int k)
+    {
+        const juce::SpinLock::ScopedLockType lock (processor.bandLock);
+        return processor.inputBandDb[k];
+    }
+};
+} // namespace
+
+TEST_F (Analyzer, AFullScaleSineReadsZeroDbInItsBin)
+{
+    feed (sines (512 * 10, 1500.0f, 1.0f), 512);
+    const auto& s = inspect().inputSpectrum();
+    EXPECT_NEAR (s[64], 0.0f, 0.1f);
+    EXPECT_NEAR (s[63], -6.0f, 0.3f);
+    EXPECT_NEAR (s[65], -6.0f, 0.3f);
+    EXPECT_LT (s[80], -60.0f);
+    EXPECT_EQ (inspect().bandTableSampleRate(), 48000.0);
+    EXPECT_GT (std::max (bandDb (49), bandDb (50)), -3.0f); // the display bands at 1500 Hz
+}
+
+TEST_F (Analyzer, FramesNeed512NewSamples)
+{
+    const auto audio = sines (8192, 1000.0f, 0.5f);
+    blockThenPoll (audio, 0, 256);
+    EXPECT_EQ (inspect().inputSpectrum()[43], -100.0f); // no frame yet
+    blockThenPoll (audio, 256, 256);
+    EXPECT_GT (inspect().inputSpectrum()[43], -60.0f);
+
+    // A 2048-sample block gives one frame, however much it holds.
+    const float before = inspect().inputSpectrum()[43];
+    blockThenPoll (audio, 512, 2048);
+    inspect().pollAnalyzer();
+    const float after = inspect().inputSpectrum()[43];
+    EXPECT_NE (after, before);
+    inspect().pollAnalyzer();
+    EXPECT_EQ (inspect().inputSpectrum()[43], after);
+}
+
+TEST_F (Analyzer, DisplayHoldsThenFallsWhenAudioStops)
+{
+    feed (sines (512 * 20, 1000.0f, 0.5f), 512);
+    const float level = bandDb (45);
+    ASSERT_GT (level, -20.0f);
+
+    fakeNowMs += 150;
+    inspect().pollAnalyzer();
+    EXPECT_EQ (bandDb (45), level); // held for 150 ms
+
+    fakeNowMs += 1;
+    inspect().pollAnalyzer();
+    EXPECT_NEAR (bandDb (45), level - 0.8f, 1.0e-4f);
+    fakeNowMs += 29;
+    inspect().pollAnalyzer();
+    EXPECT_NEAR (bandDb (45), level - 0.8f, 1.0e-4f); // one step per 30 ms
+    fakeNowMs += 1;
+    inspect().pollAnalyzer();
+    EXPECT_NEAR (bandDb (45), level - 1.6f, 1.0e-4f);
+
+    const float tracked = processor.slotTracking[0].trackedHz.load();
+    for (int step = 0; step < 200; ++step)
+    {
+        fakeNowMs += 30;
+        inspect().pollAnalyzer();
+    }
+    EXPECT_EQ (bandDb (45), -100.0f);
+    EXPECT_EQ (bandDb (10), -100.0f);
+    EXPECT_EQ (processor.slotTracking[0].trackedHz.load(), tracked);
+}
+
+TEST_F (Analyzer, ANewRateRebuildsTheBandTableAndKeepsTheSpectra)
+{
+    feed (sines (512 * 4, 1000.0f, 0.5f), 512);
+    const float bin43 = inspect().inputSpectrum()[43];
+    prepare (96000.0);
+    EXPECT_EQ (inspect().inputSpectrum()[43], bin43);
+    feed (sines (512, 1000.0f, 0.5f), 512);
+    EXPECT_EQ (inspect().bandTableSampleRate(), 96000.0);
+    EXPECT_EQ (inspect().displayBands()[79].firstBin, 391);
+    EXPECT_EQ (inspect().displayBands()[79].endBin, 427);
+}
+
+TEST_F (Analyzer, ManualSlotsTrackTheResonanceInTheirBand)
+{
+    set ("on1", 1.0f);
+    set ("lo1", 2000.0f);
+    set ("hi1", 5000.0f);
+    set ("on2", 1.0f);
+    set ("lo2", 1000.0f);
+    set ("hi2", 500.0f); // searched as 1000 .. 1150 Hz
+    feed (sines (512 * 10, 3000.0f, 0.5f, 1100.0f, 0.1f), 512);
+
+    const auto& t = processor.slotTracking[1];
+    EXPECT_NEAR (t.trackedHz.load(), 3000.0f, 3.0f);
+    EXPECT_FLOAT_EQ (t.proposedAttackMs.load(), 3000.0f / t.trackedHz.load());
+    EXPECT_EQ (t.proposedReleaseMs.load(), 30.0f);
+    EXPECT_EQ (t.proposedDepthDb.load(), 16.0f);
+    EXPECT_NEAR (processor.slotTracking[2].trackedHz.load(), 1100.0f, 10.0f);
+    EXPECT_EQ (processor.slotTracking[0].trackedHz.load(), 0.0f); // off: not tracked
+    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);  // the bell follows
+}
+
+TEST_F (Analyzer, OneNaNSampleDoesNotSilenceDeEssing)
+{
+    set ("on0", 1.0f);
+    set ("deess0", 1.0f);
+
+    // A low voice-like tone with bursts of a loud 7 kHz whistle and hiss, sibilance enough
+    // for the detector to find and for the slot to cut.
+    std::mt19937 random (4);
+    std::normal_distribution<float> noise (0.0f, 0.05f);
+    const auto speech = [&] (int numSamples)
+    {
+        juce::AudioBuffer<float> audio (2, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const bool burst = (i / 4800) % 3 == 2;
+            const float t = static_cast<float> (i) / 48000.0f;
+            float v = 0.2f * std::sin (6.2831855f * 220.0f * t);
+            if (burst)
+                v += 0.4f * std::sin (6.2831855f * 7000.0f * t) + noise (random);
+            audio.setSample (0, i, v);
+            audio.setSample (1, i, v);
+        }
+        return audio;
+    };
+
+    feed (speech (48000 * 2), 512);
+    ASSERT_TRUE (inspect().sibilanceState().detecting || status (0).gainReductionDb.load() > 0.0f);
+
+    auto poisoned = speech (512);
+    poisoned.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    poisoned.setSample (1, 100, std::numeric_limits<float>::quiet_NaN());
+    feed (poisoned, 512);
+
+    float mostCutDb = 0.0f;
+    const auto after = speech (48000 * 3);
+    for (int pos = 0; pos + 512 <= after.getNumSamples(); pos += 512)
+    {
+        blockThenPoll (after, pos, 512);
+        mostCutDb = std::max (mostCutDb, status (0).gainReductionDb.load());
+    }
+    EXPECT_TRUE (std::isfinite (processor.deEssBand.deEssDepthDb.load()));
+    EXPECT_TRUE (std::isfinite (processor.deEssBand.deEssLowHz.load()));
+    for (const float v : inspect().inputSpectrum())
+        ASSERT_TRUE (std::isfinite (v));
+    EXPECT_GT (mostCutDb, 1.0f);
+}
