@@ -1,8 +1,11 @@
 // Checks through the built bundle, loaded by kivo-host the way a DAW loads it.
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace
 {
@@ -340,4 +343,80 @@ TEST_F (BundleTest, LoudBurstsInASlotsBandAreCutAndAQuietToneIsNot)
     const double toneBefore = toneAmplitude (audio, 200.0, rate, 0, length);
     const double toneAfter = toneAmplitude (rendered, 200.0, rate, 0, length);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (toneAfter / toneBefore), 0.0, 0.05);
+}
+
+namespace
+{
+// Energy per frame of 1024 samples in two bands: [0] 300 .. 3000 Hz, [1] 4.5 .. 11 kHz.
+std::vector<std::array<double, 2>> bandEnergies (const juce::AudioBuffer<float>& audio, double rate)
+{
+    constexpr int order = 10, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data (2 * size);
+    std::vector<std::array<double, 2>> frames;
+    for (int start = 0; start + size <= audio.getNumSamples(); start += size)
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < size; ++i)
+            data[static_cast<size_t> (i)] = audio.getSample (0, start + i)
+                                            * (0.5f - 0.5f * std::cos (6.2831855f * static_cast<float> (i) / size));
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        std::array<double, 2> e { 0.0, 0.0 };
+        for (int k = 1; k < size / 2; ++k)
+        {
+            const double hz = k * rate / size;
+            const double p = double (data[static_cast<size_t> (k)]) * data[static_cast<size_t> (k)];
+            if (hz >= 300.0 && hz < 3000.0)
+                e[0] += p;
+            else if (hz >= 4500.0 && hz < 11000.0)
+                e[1] += p;
+        }
+        frames.push_back (e);
+    }
+    return frames;
+}
+} // namespace
+
+TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
+{
+    const auto speech = dir.getChildFile ("speech.wav");
+    juce::ChildProcess espeak;
+    if (! espeak.start (juce::StringArray { "espeak-ng", "-v", "en-us", "-s", "140", "-w", speech.getFullPathName(),
+                                            "Sister Susie sits and sews shirts for soldiers; such skill at sewing shirts." }))
+        GTEST_SKIP() << "espeak-ng is not installed";
+    espeak.waitForProcessToFinish (30000);
+    ASSERT_TRUE (speech.existsAsFile());
+
+    const auto out = dir.getChildFile ("deessed.wav");
+    const auto result = runHost ({ "render", bundle, speech.getFullPathName(), out.getFullPathName(), "--realtime",
+                                   "--set", "on0=on", "--set", "deess0=on", "--set", "depth0=24" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    double rate = 0.0;
+    const auto before = readWav (speech, &rate);
+    const auto after = readWav (out);
+    const auto in = bandEnergies (before, rate);
+    const auto processed = bandEnergies (after, rate);
+    ASSERT_EQ (in.size(), processed.size());
+
+    double sibilantIn = 0.0, sibilantOut = 0.0, voiceIn = 0.0, voiceOut = 0.0;
+    int sibilantFrames = 0;
+    for (size_t f = 0; f < in.size(); ++f)
+    {
+        voiceIn += in[f][0];
+        voiceOut += processed[f][0];
+        if (in[f][1] > in[f][0]) // a frame whose hiss outweighs its voice
+        {
+            sibilantIn += in[f][1];
+            sibilantOut += processed[f][1];
+            ++sibilantFrames;
+        }
+    }
+    ASSERT_GT (sibilantFrames, 5);
+    const double sibilantChangeDb = 10.0 * std::log10 (sibilantOut / sibilantIn);
+    const double voiceChangeDb = 10.0 * std::log10 (voiceOut / voiceIn);
+    EXPECT_LT (sibilantChangeDb, -3.0) << sibilantFrames << " sibilant frames";
+    EXPECT_LT (std::abs (voiceChangeDb), 1.0);
+    std::cout << "sibilant frames " << sibilantFrames << ": " << sibilantChangeDb << " dB; voice: " << voiceChangeDb
+              << " dB" << std::endl;
 }

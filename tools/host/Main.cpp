@@ -21,12 +21,14 @@ constexpr int exitUsage = 2;
 const char* const usageText = "usage:\n"
                               "  kivo-host info BUNDLE\n"
                               "  kivo-host render BUNDLE IN.wav OUT.wav [--rate R] [--block N] [--set ID=VALUE ...]\n"
-                              "                   [--state FILE] [--save-state FILE]\n"
+                              "                   [--state FILE] [--save-state FILE] [--realtime]\n"
                               "\n"
                               "ID is a parameter's string ID (such as lo2), its VST3 number, index or name.\n"
                               "VALUE is a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
                               "--state loads a component state (as a DAW stores it) before rendering;\n"
-                              "--save-state writes the component state after rendering.\n";
+                              "--save-state writes the component state after rendering;\n"
+                              "--realtime delivers the blocks at the pace of playback, as a DAW does\n"
+                              "while playing, so that a plug-in's background analysis keeps up.\n";
 
 struct Failure
 {
@@ -187,6 +189,7 @@ struct RenderOptions
     juce::File bundle, input, output, stateIn, stateOut;
     double sampleRate = 0.0;
     int blockSize = 512;
+    bool realtime = false;
     juce::StringArray settings;
 };
 
@@ -203,6 +206,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     for (int i = 4; i < args.size(); ++i)
     {
         const auto& flag = args[i];
+        if (flag == "--realtime")
+        {
+            options.realtime = true;
+            continue;
+        }
         if (! juce::StringArray { "--rate", "--block", "--set", "--state", "--save-state" }.contains (flag))
             fail ("unknown option " + flag, exitUsage);
         if (i + 1 >= args.size())
@@ -365,6 +373,15 @@ int runRender (const juce::StringArray& args)
         if (! writer->writeFromAudioSampleBuffer (block, 0, n))
             fail ("writing " + options.output.getFullPathName() + " failed");
         progress.show (pos + n);
+
+        if (options.realtime)
+        {
+            const double due = static_cast<double> (pos + n) / sampleRate;
+            const double elapsed =
+                juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+            if (due > elapsed)
+                juce::Thread::sleep (static_cast<int> ((due - elapsed) * 1000.0));
+        }
     }
     progress.finish();
     instance.releaseResources();
