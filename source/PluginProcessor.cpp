@@ -481,7 +481,9 @@ void KivoAudioProcessor::transformFrame (const std::vector<std::atomic<float>>& 
         fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
     }
     std::fill (fftData.begin() + fftSize, fftData.end(), 0.0f);
-    fft.performFrequencyOnlyForwardTransform (fftData.data());
+    // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
+    // mirrored half is not worth computing.
+    fft.performFrequencyOnlyForwardTransform (fftData.data(), true);
     smoothSpectrum (fftData.data(), spectrumDb.data());
 }
 

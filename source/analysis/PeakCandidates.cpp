@@ -5,6 +5,8 @@
 #include "TrackingRules.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
 {
@@ -40,9 +42,26 @@ void scanPeaks (const float* s, float binHz, float* scratch, PeakCandidateList& 
 
         const int from = std::max (lo, static_cast<int> (static_cast<float> (k) / neighbourhoodRatio));
         const int to = std::min (hi, static_cast<int> (static_cast<float> (k) * neighbourhoodRatio));
-        const float prominence = v - medianOf (s + from, to - from + 1, scratch);
-        if (prominence < minimumProminenceDb)
+        const int n = to - from + 1;
+
+        // Most local maxima of a noisy spectrum would be dropped: below 4 dB, or (with the
+        // list full) not above the twelfth candidate. Both tests hold for the median exactly
+        // when they hold for more than n / 2 of the values, since v - x falls as x rises;
+        // counting is far cheaper than selecting the median, which only survivors need.
+        float needed = minimumProminenceDb;
+        if (candidates.count == PeakCandidateList::capacity)
+        {
+            // Strictly above the twelfth: at least the next float up from it.
+            const float weakest = candidates.items[PeakCandidateList::capacity - 1].peakProminenceDb;
+            needed = std::max (needed, std::nextafter (weakest, std::numeric_limits<float>::infinity()));
+        }
+        int passing = 0;
+        for (int i = from; i <= to; ++i)
+            passing += v - s[i] >= needed ? 1 : 0;
+        if (passing < n / 2 + 1)
             continue;
+
+        const float prominence = v - medianOf (s + from, n, scratch);
 
         const float position = static_cast<float> (k) + parabolicOffset (s[k - 1], v, s[k + 1]);
         candidates.insert (position * binHz, prominence);

@@ -1,0 +1,177 @@
+// One analyzer frame pass (two FFTs, smoothing, display bands, sibilance detector,
+// full-auto assignment for four slots, tracking of four slots), its heaviest parts, and
+// the FFT on its own: through juce::dsp::FFT and straight through FFTW.
+#include "KivoProcessorInspector.h"
+#include "analysis/PeakCandidates.h"
+#include "analysis/SpectrumSmoothing.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <random>
+
+namespace
+{
+// A resonant, sibilant signal: noise, four resonances and a 7 kHz whistle every third 100 ms.
+juce::AudioBuffer<float> richSignal (int length)
+{
+    juce::AudioBuffer<float> audio (2, length);
+    std::mt19937 random (2);
+    std::normal_distribution<float> noise (0.0f, 0.05f);
+    for (int i = 0; i < length; ++i)
+    {
+        const float t = static_cast<float> (i) / 48000.0f;
+        float v = noise (random);
+        for (const float hz : { 180.0f, 950.0f, 2400.0f, 5200.0f })
+            v += 0.1f * std::sin (6.2831855f * hz * t);
+        if ((i / 4800) % 3 == 2)
+            v += 0.2f * std::sin (6.2831855f * 7000.0f * t);
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    return audio;
+}
+} // namespace
+
+// frames: 0 repeats one frame (a spiky, unsmoothed noise spectrum: the worst case for the
+// peak scan); 1 analyses fresh audio every pass, as in use.
+static void analyzerFramePass (benchmark::State& state)
+{
+    const bool freshAudio = state.range (0) != 0;
+    KivoAudioProcessor processor;
+    const KivoProcessorInspector inspect { processor };
+    inspect.stopAnalyzer();
+    for (int s = 0; s < numSlots; ++s)
+    {
+        processor.rawParams[s][slotOn]->store (1.0f);
+        processor.rawParams[s][slotFullAuto]->store (1.0f);
+    }
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    // A second of audio through the plug-in and the analyzer, so that the targets are set.
+    const auto source = richSignal (48000 * 4);
+    auto audio = richSignal (48000);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos + 512 <= audio.getNumSamples(); pos += 512)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, 512);
+        processor.processBlock (block, midi);
+        inspect.pollAnalyzer();
+    }
+
+    int pos = 0;
+    for (auto _ : state)
+    {
+        if (freshAudio)
+        {
+            state.PauseTiming();
+            juce::AudioBuffer<float> block (2, 512);
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, source, c, pos, 512);
+            processor.processBlock (block, midi);
+            pos = (pos + 512) % (source.getNumSamples() - 512);
+            state.ResumeTiming();
+        }
+        else
+        {
+            processor.inputWritePos.fetch_add (512); // 512 new samples: the next poll is a frame pass
+        }
+        inspect.pollAnalyzer();
+    }
+    const double passesPerSecond = 48000.0 / 512.0;
+    state.counters["us_per_pass"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_at_94_passes"] = benchmark::Counter (
+        static_cast<double> (state.iterations()) / (100.0 * passesPerSecond), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The analyzer's input spectrum after a second of the rich signal.
+static std::vector<float> warmSpectrum()
+{
+    KivoAudioProcessor processor;
+    const KivoProcessorInspector inspect { processor };
+    inspect.stopAnalyzer();
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    auto audio = richSignal (48000);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos + 512 <= audio.getNumSamples(); pos += 512)
+    {
+        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, 512);
+        processor.processBlock (block, midi);
+        inspect.pollAnalyzer();
+    }
+    return inspect.inputSpectrum();
+}
+
+static void peakScan (benchmark::State& state)
+{
+    const auto spectrum = warmSpectrum();
+    std::vector<float> scratch (1024);
+    int found = 0;
+    for (auto _ : state)
+    {
+        PeakCandidateList candidates;
+        scanPeaks (spectrum.data(), 48000.0f / 2048.0f, scratch.data(), candidates);
+        found = candidates.count;
+        benchmark::DoNotOptimize (candidates);
+    }
+    state.counters["candidates"] = found;
+}
+
+static void spectrumSmoothing (benchmark::State& state)
+{
+    auto spectrum = warmSpectrum();
+    std::vector<float> magnitudes (2048, 3.0f);
+    for (auto _ : state)
+    {
+        smoothSpectrum (magnitudes.data(), spectrum.data());
+        benchmark::DoNotOptimize (spectrum.data());
+    }
+}
+
+// juce::dsp::FFT as the analyzer calls it, with whichever engine the build selected.
+static void fftJuce (benchmark::State& state)
+{
+    juce::dsp::FFT fft (11);
+    std::vector<float> data (4096);
+    auto audio = richSignal (2048);
+    for (auto _ : state)
+    {
+        std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + 2048, data.begin());
+        std::fill (data.begin() + 2048, data.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (data.data(), true);
+        benchmark::DoNotOptimize (data.data());
+    }
+#if JUCE_DSP_USE_STATIC_FFTW
+    state.counters["engine_fftw"] = 1;
+#else
+    state.counters["engine_fftw"] = 0;
+#endif
+}
+
+static void fftFftw (benchmark::State& state)
+{
+    std::vector<float> input (2048), magnitude (2048);
+    auto* spectrum = static_cast<fftwf_complex*> (fftwf_malloc (sizeof (fftwf_complex) * 1025));
+    const auto plan = fftwf_plan_dft_r2c_1d (2048, input.data(), spectrum, FFTW_MEASURE);
+    auto audio = richSignal (2048);
+    for (auto _ : state)
+    {
+        std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + 2048, input.begin());
+        fftwf_execute (plan);
+        for (int k = 0; k <= 1024; ++k)
+            magnitude[static_cast<size_t> (k)] = std::hypot (spectrum[k][0], spectrum[k][1]);
+        benchmark::DoNotOptimize (magnitude.data());
+    }
+    fftwf_destroy_plan (plan);
+    fftwf_free (spectrum);
+}
+
+BENCHMARK (analyzerFramePass)->Arg (0)->Arg (1);
+BENCHMARK (peakScan);
+BENCHMARK (spectrumSmoothing);
+BENCHMARK (fftJuce);
+BENCHMARK (fftFftw);
