@@ -81,10 +81,11 @@ static void analyzerFramePass (benchmark::State& state)
         inspect.pollAnalyzer();
     }
     const double passesPerSecond = 48000.0 / 512.0;
-    state.counters["us_per_pass"] =
-        benchmark::Counter (static_cast<double> (state.iterations()) * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_percent_at_94_passes"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) / (100.0 * passesPerSecond), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_pass"] = benchmark::Counter (static_cast<double> (state.iterations()) * 1.0e-6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["core_percent_at_94_passes"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) / (100.0 * passesPerSecond),
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The analyzer's input spectrum after a second of the rich signal.

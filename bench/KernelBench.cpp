@@ -27,7 +27,8 @@ std::vector<float> noiseBlock()
 void setFrameCounters (benchmark::State& state)
 {
     const auto total = static_cast<double> (state.iterations()) * frames;
-    state.counters["ns_per_frame"] = benchmark::Counter (total * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (total * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -35,7 +36,8 @@ static void detectorBankWithBroadband (benchmark::State& state)
 {
     BandDetector detectors[4];
     for (int k = 0; k < 4; ++k)
-        detectors[k].design (300.0f * static_cast<float> (k + 1), 1200.0f * static_cast<float> (k + 1), fs, onePoleCoeff (0.3f, fs));
+        detectors[k].design (300.0f * static_cast<float> (k + 1), 1200.0f * static_cast<float> (k + 1), fs,
+                             onePoleCoeff (0.3f, fs));
     BandDetector* lanes[4] { &detectors[0], &detectors[1], &detectors[2], &detectors[3] };
     const auto input = noiseBlock();
     float broadband = 0.0f, peaks[4];

@@ -66,7 +66,8 @@ void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal
     }
 
     const auto frames = static_cast<double> (state.iterations()) * blockSize;
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] =
+        benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
     state.counters["slot4_gr_db"] = processor.slotStatus[3].gainReductionDb.load();
 }

@@ -558,7 +558,8 @@ void KivoAudioProcessor::analyzeSlot (int slot, double sampleRate) noexcept
         lowHz = clampOrLow (param (slotLowCut), 40.0f, 17000.0f);
         highHz = clampOrLow (param (slotHiCut), 1.15f * lowHz, 20000.0f);
     }
-    publishTracking (slot, trackResonance (tracker, inputSpectrumDb.data(), binHz, lowHz, highHz, medianScratch.data()));
+    publishTracking (slot,
+                     trackResonance (tracker, inputSpectrumDb.data(), binHz, lowHz, highHz, medianScratch.data()));
 }
 
 void KivoAudioProcessor::publishTracking (int slot, const TrackingProposal& proposal) noexcept

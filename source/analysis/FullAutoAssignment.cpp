@@ -39,8 +39,8 @@ float clampOrLow (float x, float low, float high) noexcept { return x < low ? lo
 bool inConflictWindow (const FullAutoTarget (&targets)[fullAutoSlots], int slot, float hz) noexcept
 {
     for (int j = 0; j < fullAutoSlots; ++j)
-        if (j != slot && targets[j].isTrackingPeak() && targets[j].targetHz / conflictRatio < hz
-            && hz < targets[j].targetHz * conflictRatio)
+        if (j != slot && targets[j].isTrackingPeak() && targets[j].targetHz / conflictRatio < hz &&
+            hz < targets[j].targetHz * conflictRatio)
             return true;
     return false;
 }
@@ -83,8 +83,7 @@ bool assignDeEssRole (const FullAutoSlotInputs (&slots)[fullAutoSlots], const Si
             if (slots[s].inFullAuto() && (weakest < 0 || targets[s].strengthDb < targets[weakest].strengthDb))
                 weakest = s;
         // Only when the sibilance would earn a deeper cut than that slot's resonance.
-        if (weakest >= 0
-            && sibilance.bandDepthDb > std::max (0.0f, (targets[weakest].strengthDb - 3.0f) * 0.9f))
+        if (weakest >= 0 && sibilance.bandDepthDb > std::max (0.0f, (targets[weakest].strengthDb - 3.0f) * 0.9f))
             chosen = weakest;
     }
     if (chosen < 0)
@@ -107,8 +106,8 @@ void follow (const FullAutoSlotInputs (&slots)[fullAutoSlots], PeakCandidateList
         for (int i = 0; i < candidates.count; ++i)
         {
             auto& c = candidates.items[i];
-            if (! c.taken && target.targetHz / followRatio < c.peakHz && c.peakHz < target.targetHz * followRatio
-                && (match == nullptr || c.peakProminenceDb > match->peakProminenceDb))
+            if (! c.taken && target.targetHz / followRatio < c.peakHz && c.peakHz < target.targetHz * followRatio &&
+                (match == nullptr || c.peakProminenceDb > match->peakProminenceDb))
                 match = &c;
         }
 
@@ -157,14 +156,15 @@ void upgrade (const FullAutoSlotInputs (&slots)[fullAutoSlots], PeakCandidateLis
     {
         int slot = -1;
         for (int s = 0; s < fullAutoSlots; ++s)
-            if (! visited[s] && slots[s].inFullAuto() && targets[s].isTrackingPeak()
-                && (slot < 0 || targets[s].strengthDb < targets[slot].strengthDb))
+            if (! visited[s] && slots[s].inFullAuto() && targets[s].isTrackingPeak() &&
+                (slot < 0 || targets[s].strengthDb < targets[slot].strengthDb))
                 slot = s;
         if (slot < 0)
             return;
         visited[slot] = true;
 
-        if (auto* c = firstFreeCandidate (candidates, targets, slot, occupied, targets[slot].strengthDb + upgradeMarginDb))
+        if (auto* c =
+                firstFreeCandidate (candidates, targets, slot, occupied, targets[slot].strengthDb + upgradeMarginDb))
         {
             c->taken = true;
             targets[slot] = { c->peakHz, c->peakProminenceDb, 0, false };

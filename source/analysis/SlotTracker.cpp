@@ -51,8 +51,8 @@ TrackingProposal trackResonance (SlotTracker& tracker, const float* s, float bin
     const float peakDb = s[peak];
 
     const float prominence = peakDb - medianOf (s + first, last - first + 1, scratch);
-    tracker.smoothedProminenceDb += (prominence - tracker.smoothedProminenceDb)
-                                    * (prominence > tracker.smoothedProminenceDb ? 0.5f : 0.12f);
+    tracker.smoothedProminenceDb +=
+        (prominence - tracker.smoothedProminenceDb) * (prominence > tracker.smoothedProminenceDb ? 0.5f : 0.12f);
 
     float position = static_cast<float> (peak);
     if (peak >= 2 && peak <= lastBin - 1)

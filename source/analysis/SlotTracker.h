@@ -24,8 +24,8 @@ struct TrackingProposal
 // Follows the strongest resonance of the smoothed input spectrum in lowHz .. highHz:
 // its frequency (30 % of the way per pass on a log scale), its prominence above the
 // band's median, and the Q, times and depth it calls for. `scratch` holds 1024 floats.
-TrackingProposal trackResonance (SlotTracker& tracker, const float* spectrumDb, float binHz, float lowHz,
-                                 float highHz, float* scratch) noexcept;
+TrackingProposal trackResonance (SlotTracker& tracker, const float* spectrumDb, float binHz, float lowHz, float highHz,
+                                 float* scratch) noexcept;
 
 // A full-auto slot holding the sibilance band: the detector's centroid, band and depth.
 TrackingProposal proposeForSibilance (const SibilanceDetector& sibilance) noexcept;

@@ -1,5 +1,5 @@
-#include "SpectrumHelpers.h"
 #include "analysis/FullAutoAssignment.h"
+#include "SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
 

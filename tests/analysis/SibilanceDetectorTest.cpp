@@ -1,5 +1,5 @@
-#include "SpectrumHelpers.h"
 #include "analysis/SibilanceDetector.h"
+#include "SpectrumHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,11 @@ TEST (BinEnergy, RangesAt48kHz)
         float lowHz, highHz;
         int first, end;
     };
-    const Case cases[] { { 4500.0f, 11000.0f, 192, 469 }, { 300.0f, 3000.0f, 12, 128 }, { 3000.0f, 13000.0f, 128, 554 },
-                         { 10.0f, 20.0f, 1, 2 },           { 30000.0f, 40000.0f, 1022, 1023 } };
+    const Case cases[] { { 4500.0f, 11000.0f, 192, 469 },
+                         { 300.0f, 3000.0f, 12, 128 },
+                         { 3000.0f, 13000.0f, 128, 554 },
+                         { 10.0f, 20.0f, 1, 2 },
+                         { 30000.0f, 40000.0f, 1022, 1023 } };
     for (const auto& c : cases)
     {
         int first = 0, end = 0;

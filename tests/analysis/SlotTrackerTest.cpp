@@ -1,5 +1,5 @@
-#include "SpectrumHelpers.h"
 #include "analysis/SlotTracker.h"
+#include "SpectrumHelpers.h"
 #include "analysis/TrackingRules.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
+#include "analysis/SpectrumSmoothing.h"
 #include "SpectrumHelpers.h"
 #include "analysis/DisplayBand.h"
-#include "analysis/SpectrumSmoothing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ TEST (SpectrumSmoothing, RisesFiftyFiveAndFallsEighteenPercent)
 {
     auto s = flatSpectrum (-100.0f);
     std::vector<float> magnitudes (2048, 512.0f); // 0 dB everywhere
-    magnitudes[7] = 512.0e-5f;                     // -100 dB
+    magnitudes[7] = 512.0e-5f;                    // -100 dB
     smoothSpectrum (magnitudes.data(), s.data());
     EXPECT_NEAR (s[5], -45.0f, 1.0e-3f);
     EXPECT_NEAR (s[7], -100.0f, 1.0e-3f);

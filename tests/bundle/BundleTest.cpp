@@ -1,7 +1,7 @@
 // Checks through the built bundle, loaded by kivo-host the way a DAW loads it.
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_dsp/juce_dsp.h>
 #include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -358,8 +358,8 @@ std::vector<std::array<double, 2>> bandEnergies (const juce::AudioBuffer<float>&
     {
         std::fill (data.begin(), data.end(), 0.0f);
         for (int i = 0; i < size; ++i)
-            data[static_cast<size_t> (i)] = audio.getSample (0, start + i)
-                                            * (0.5f - 0.5f * std::cos (6.2831855f * static_cast<float> (i) / size));
+            data[static_cast<size_t> (i)] =
+                audio.getSample (0, start + i) * (0.5f - 0.5f * std::cos (6.2831855f * static_cast<float> (i) / size));
         fft.performFrequencyOnlyForwardTransform (data.data());
         std::array<double, 2> e { 0.0, 0.0 };
         for (int k = 1; k < size / 2; ++k)
@@ -381,8 +381,9 @@ TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
 {
     const auto speech = dir.getChildFile ("speech.wav");
     juce::ChildProcess espeak;
-    if (! espeak.start (juce::StringArray { "espeak-ng", "-v", "en-us", "-s", "140", "-w", speech.getFullPathName(),
-                                            "Sister Susie sits and sews shirts for soldiers; such skill at sewing shirts." }))
+    if (! espeak.start (
+            juce::StringArray { "espeak-ng", "-v", "en-us", "-s", "140", "-w", speech.getFullPathName(),
+                                "Sister Susie sits and sews shirts for soldiers; such skill at sewing shirts." }))
         GTEST_SKIP() << "espeak-ng is not installed";
     espeak.waitForProcessToFinish (30000);
     ASSERT_TRUE (speech.existsAsFile());

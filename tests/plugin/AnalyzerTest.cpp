@@ -131,7 +131,7 @@ TEST_F (Analyzer, ManualSlotsTrackTheResonanceInTheirBand)
     EXPECT_EQ (t.proposedDepthDb.load(), 16.0f);
     EXPECT_NEAR (processor.slotTracking[2].trackedHz.load(), 1100.0f, 10.0f);
     EXPECT_EQ (processor.slotTracking[0].trackedHz.load(), 0.0f); // off: not tracked
-    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);  // the bell follows
+    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);      // the bell follows
 }
 
 TEST_F (Analyzer, OneNaNSampleDoesNotSilenceDeEssing)
@@ -179,4 +179,28 @@ TEST_F (Analyzer, OneNaNSampleDoesNotSilenceDeEssing)
     for (const float v : inspect().inputSpectrum())
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (mostCutDb, 1.0f);
+}
+
+TEST_F (Analyzer, FullAutoFindsAResonanceAndCutsIt)
+{
+    set ("on0", 1.0f);
+    set ("full0", 1.0f);
+    std::mt19937 random (6);
+    std::normal_distribution<float> noise (0.0f, 0.05f);
+    juce::AudioBuffer<float> audio (2, 48000 * 2);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const float v = noise (random) + 0.3f * std::sin (6.2831855f * 2400.0f * static_cast<float> (i) / 48000.0f);
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    feed (audio, 512);
+
+    EXPECT_EQ (status (0).mode.load(), modeFullAuto);
+    EXPECT_NEAR (inspect().target (0).targetHz, 2400.0f, 15.0f);
+    EXPECT_NEAR (status (0).lowHz.load(), 2400.0f / 1.35f, 15.0f);
+    EXPECT_NEAR (status (0).highHz.load(), 2400.0f * 1.35f, 25.0f);
+    EXPECT_NEAR (status (0).centreHz.load(), 2400.0f, 15.0f);
+    EXPECT_GT (processor.slotTracking[0].proposedDepthDb.load(), 10.0f);
+    EXPECT_GT (status (0).gainReductionDb.load(), 3.0f);
 }

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -54,5 +55,59 @@ TEST (AudioThread, NeverAllocates)
             ASSERT_EQ (scope.counts().allocations, 0u) << "block " << block << " of " << n;
             ASSERT_EQ (scope.counts().frees, 0u) << "block " << block << " of " << n;
         }
+    }
+}
+
+namespace
+{
+juce::uint32 fakeNowMs = 0;
+juce::uint32 fakeClock() { return fakeNowMs; }
+} // namespace
+
+// The analyzer loop must not touch the heap either: frame passes with every mode in use
+// (full auto on three slots, de-ess on one), then idle polls and decay steps.
+TEST (AnalyzerThread, NeverAllocates)
+{
+    KivoAudioProcessor processor;
+    const KivoProcessorInspector inspect { processor };
+    inspect.stopAnalyzer();
+    processor.millisecondClock = &fakeClock;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        processor.rawParams[s][slotOn]->store (1.0f);
+        processor.rawParams[s][s == 3 ? slotDeEss : slotFullAuto]->store (1.0f);
+    }
+    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+
+    std::mt19937 random (8);
+    std::normal_distribution<float> noise (0.0f, 0.05f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 300; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const float t = static_cast<float> (b * 512 + i) / 48000.0f;
+            float v = noise (random) + 0.1f * std::sin (6.2831855f * 900.0f * t);
+            if (b % 30 > 20)
+                v += 0.3f * std::sin (6.2831855f * 7000.0f * t);
+            block.setSample (0, i, v);
+            block.setSample (1, i, v);
+        }
+        processor.processBlock (block, midi);
+        fakeNowMs += 11;
+
+        const allocations::Scope scope;
+        inspect.pollAnalyzer();
+        ASSERT_EQ (scope.counts().allocations, 0u) << "frame pass " << b;
+    }
+
+    for (int poll = 0; poll < 200; ++poll)
+    {
+        fakeNowMs += 5;
+        const allocations::Scope scope;
+        inspect.pollAnalyzer();
+        ASSERT_EQ (scope.counts().allocations, 0u) << "idle poll " << poll;
     }
 }
