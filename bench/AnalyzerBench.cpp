@@ -32,17 +32,13 @@ juce::AudioBuffer<float> richSignal (int length)
     }
     return audio;
 }
-} // namespace
-
-// frames: 0 repeats one frame (a spiky, unsmoothed noise spectrum: the worst case for the
-// peak scan); 1 analyses fresh audio every pass, as in use.
-static void analyzerFramePass (benchmark::State& state)
+// A processor with its analyzer stopped, prepared at 48 kHz, fed one second of the rich
+// signal with an analyzer poll after every block, so that spectra and targets are set.
+void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
 {
-    const bool freshAudio = state.range (0) != 0;
-    KivoAudioProcessor processor;
     const KivoProcessorInspector inspect { processor };
     inspect.stopAnalyzer();
-    for (int s = 0; s < numSlots; ++s)
+    for (int s = 0; s < numSlots && allFullAuto; ++s)
     {
         processor.rawParams[s][slotOn]->store (1.0f);
         processor.rawParams[s][slotFullAuto]->store (1.0f);
@@ -50,8 +46,6 @@ static void analyzerFramePass (benchmark::State& state)
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
-    // A second of audio through the plug-in and the analyzer, so that the targets are set.
-    const auto source = richSignal (48000 * 4);
     auto audio = richSignal (48000);
     juce::MidiBuffer midi;
     for (int pos = 0; pos + 512 <= audio.getNumSamples(); pos += 512)
@@ -60,6 +54,19 @@ static void analyzerFramePass (benchmark::State& state)
         processor.processBlock (block, midi);
         inspect.pollAnalyzer();
     }
+}
+} // namespace
+
+// Arg 0 repeats one frame (a spiky, unsmoothed noise spectrum: the worst case for the
+// peak scan); arg 1 analyses fresh audio every pass, as in use.
+static void analyzerFramePass (benchmark::State& state)
+{
+    const bool freshAudio = state.range (0) != 0;
+    KivoAudioProcessor processor;
+    warmUp (processor, true);
+    const KivoProcessorInspector inspect { processor };
+    const auto source = richSignal (48000 * 4);
+    juce::MidiBuffer midi;
 
     int pos = 0;
     for (auto _ : state)
@@ -92,19 +99,8 @@ static void analyzerFramePass (benchmark::State& state)
 static std::vector<float> warmSpectrum()
 {
     KivoAudioProcessor processor;
-    const KivoProcessorInspector inspect { processor };
-    inspect.stopAnalyzer();
-    processor.setPlayConfigDetails (2, 2, 48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    auto audio = richSignal (48000);
-    juce::MidiBuffer midi;
-    for (int pos = 0; pos + 512 <= audio.getNumSamples(); pos += 512)
-    {
-        juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, 512);
-        processor.processBlock (block, midi);
-        inspect.pollAnalyzer();
-    }
-    return inspect.inputSpectrum();
+    warmUp (processor, false);
+    return KivoProcessorInspector { processor }.inputSpectrum();
 }
 
 static void peakScan (benchmark::State& state)
