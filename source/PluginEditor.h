@@ -1,22 +1,46 @@
 #pragma once
 
+#include "AnalyzerComponent.h"
+#include "KivoLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "SlotPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class KivoAudioProcessorEditor final : public juce::AudioProcessorEditor
+#include <array>
+#include <memory>
+
+// The plug-in window: header, framed content area with the spectrum display on top and
+// the four slot panels below, resizable at a fixed 52:31 ratio. It polls the processor
+// every 33 ms and remembers its size per instance and per host process.
+class KivoAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     static constexpr int defaultWidth = 936;
     static constexpr int defaultHeight = 558;
+    static constexpr int minimumWidth = 655;
+    static constexpr int minimumHeight = 390;
+    static constexpr int maximumWidth = 1872;
+    static constexpr int maximumHeight = 1116;
+    static constexpr float referenceWidth = 1040.0f; // the width at which scale is 1
 
-    explicit KivoAudioProcessorEditor (KivoAudioProcessor& owner);
+    explicit KivoAudioProcessorEditor (KivoAudioProcessor& processor);
     ~KivoAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
-    KivoAudioProcessor& kivoProcessor;
+    void timerCallback() override;
+
+    KivoAudioProcessor& processorRef;
+    KivoLookAndFeel lnf;
+    juce::ComponentBoundsConstrainer sizeConstrainer;
+    juce::Rectangle<int> contentArea;
+    AnalyzerComponent analyzer;
+    std::array<std::unique_ptr<SlotPanel>, numSlots> slotPanels;
+
+    friend struct KivoEditorInspector; // test access to the layout
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessorEditor)
 };

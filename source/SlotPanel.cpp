@@ -1,0 +1,229 @@
+#include "SlotPanel.h"
+
+#include "ui/Palette.h"
+
+#include <cmath>
+
+juce::String readoutTimeText (float ms)
+{
+    if (ms < 10.0f)
+        return juce::String (ms, 1);
+    return juce::String (static_cast<int> (std::lround (ms)));
+}
+
+juce::String readoutText (float attackMs, float releaseMs, float depthDb, float q)
+{
+    return readoutTimeText (attackMs) + "ms  " + readoutTimeText (releaseMs) + "ms  " + juce::String (depthDb, 1) +
+           "dB  Q" + juce::String (q, 1);
+}
+
+juce::String meterText (float gainReductionDb) { return "-" + juce::String (gainReductionDb, 1) + " dB"; }
+
+namespace
+{
+int scaled (float designPixels, float scale) { return juce::roundToInt (designPixels * scale); }
+} // namespace
+
+SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
+    : processorRef (processor)
+    , slotIndex (slot)
+    , slotColour (colourForSlot (slot))
+{
+    auto& tree = processorRef.parameters;
+    const auto n = juce::String (slotIndex);
+
+    for (auto* button : { &onButton, &autoButton, &deessButton, &fullButton })
+    {
+        button->setClickingTogglesState (true);
+        button->setColour (juce::TextButton::buttonOnColourId, slotColour);
+        addAndMakeVisible (*button);
+    }
+    onAttachment = std::make_unique<ButtonAttachment> (tree, "on" + n, onButton);
+    autoAttachment = std::make_unique<ButtonAttachment> (tree, "auto" + n, autoButton);
+    deessAttachment = std::make_unique<ButtonAttachment> (tree, "deess" + n, deessButton);
+    fullAttachment = std::make_unique<ButtonAttachment> (tree, "full" + n, fullButton);
+
+    // Runs after the click has toggled the button and its attachment has told its own
+    // parameter: switching a mode on switches the other two off; switching it off leaves them.
+    const auto clearOtherModes = [this, n] (juce::Button& button, const char* prefixA, const char* prefixB)
+    {
+        if (! button.getToggleState())
+            return;
+        for (const auto* prefix : { prefixA, prefixB })
+            if (auto* parameter = processorRef.parameters.getParameter (prefix + n))
+                parameter->setValueNotifyingHost (0.0f);
+    };
+    autoButton.onClick = [this, clearOtherModes] { clearOtherModes (autoButton, "deess", "full"); };
+    deessButton.onClick = [this, clearOtherModes] { clearOtherModes (deessButton, "auto", "full"); };
+    fullButton.onClick = [this, clearOtherModes] { clearOtherModes (fullButton, "auto", "deess"); };
+
+    setupKnob (attackKnob, attackLabel, "ATK");
+    setupKnob (releaseKnob, releaseLabel, "REL");
+    setupKnob (depthKnob, depthLabel, "DEPTH");
+    setupKnob (qKnob, qLabel, "Q");
+    setupKnob (lowKnob, lowLabel, "LOW");
+    setupKnob (highKnob, highLabel, "HIGH");
+
+    attackAttachment = std::make_unique<SliderAttachment> (tree, "atk" + n, attackKnob);
+    releaseAttachment = std::make_unique<SliderAttachment> (tree, "rel" + n, releaseKnob);
+    depthAttachment = std::make_unique<SliderAttachment> (tree, "depth" + n, depthKnob);
+    qAttachment = std::make_unique<SliderAttachment> (tree, "q" + n, qKnob);
+    lowAttachment = std::make_unique<SliderAttachment> (tree, "lo" + n, lowKnob);
+    highAttachment = std::make_unique<SliderAttachment> (tree, "hi" + n, highKnob);
+
+    readoutLabel.setJustificationType (juce::Justification::centred);
+    readoutLabel.setFont (juce::FontOptions (10.0f * scale, juce::Font::plain));
+    readoutLabel.setColour (juce::Label::textColourId, slotColour.withAlpha (static_cast<juce::uint8> (0xd9)));
+    addAndMakeVisible (readoutLabel);
+}
+
+SlotPanel::~SlotPanel() = default;
+
+void SlotPanel::setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& caption)
+{
+    knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 70, 14);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, slotColour);
+    addAndMakeVisible (knob);
+
+    label.setText (caption, juce::dontSendNotification);
+    label.setFont (juce::FontOptions (10.0f, juce::Font::bold));
+    label.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (label);
+}
+
+int SlotPanel::currentMode() const
+{
+    if (fullButton.getToggleState())
+        return modeFullAuto;
+    if (deessButton.getToggleState())
+        return modeDeEss;
+    if (autoButton.getToggleState())
+        return modeAuto;
+    return modeManual;
+}
+
+void SlotPanel::refresh()
+{
+    const bool on = onButton.getToggleState();
+    const int mode = currentMode();
+
+    // The band edges are the analyzer's choice in de-ess and full auto.
+    const auto enable = [] (juce::Slider& knob, bool wanted)
+    {
+        if (knob.isEnabled() != wanted)
+            knob.setEnabled (wanted);
+    };
+    for (auto* knob : { &attackKnob, &releaseKnob, &qKnob, &depthKnob })
+        enable (*knob, on);
+    enable (lowKnob, on && mode < modeDeEss);
+    enable (highKnob, on && mode < modeDeEss);
+
+    const float alpha = on ? 1.0f : 0.35f;
+    for (auto* button : { &autoButton, &deessButton, &fullButton })
+    {
+        button->setColour (juce::TextButton::buttonOnColourId, slotColour.withMultipliedAlpha (alpha));
+        button->setColour (juce::TextButton::buttonColourId, ui::buttonFace.withMultipliedAlpha (alpha));
+        button->setColour (juce::TextButton::textColourOnId, ui::buttonTextOn.withMultipliedAlpha (alpha));
+        button->setColour (juce::TextButton::textColourOffId, ui::textDim.withMultipliedAlpha (alpha));
+    }
+
+    const auto& status = processorRef.slotStatus[static_cast<size_t> (slotIndex)];
+    const bool showReadout = on && mode != modeManual;
+    if (showReadout)
+        readoutLabel.setText (
+            readoutText (status.attackMs.load(), status.releaseMs.load(), status.depthDb.load(), status.q.load()),
+            juce::dontSendNotification);
+    readoutLabel.setVisible (showReadout);
+
+    const float gainReductionDb = status.gainReductionDb.load();
+    if (std::abs (gainReductionDb - shownGainReductionDb) > 0.05f)
+    {
+        shownGainReductionDb = gainReductionDb;
+        repaint (meterArea.expanded (0, 2).getIntersection (getLocalBounds()));
+    }
+}
+
+void SlotPanel::resized()
+{
+    const float s = scale;
+    auto area = getLocalBounds().reduced (scaled (8, s), scaled (6, s));
+    const int innerWidth = area.getWidth();
+
+    auto top = area.removeFromTop (scaled (24, s));
+    onButton.setBounds (top.removeFromRight (scaled (44, s)));
+    area.removeFromTop (scaled (4, s));
+
+    auto modeRow = area.removeFromTop (scaled (22, s));
+    const int column = innerWidth / 3;
+    const int buttonInset = scaled (2, s);
+    autoButton.setBounds (modeRow.removeFromLeft (column).reduced (buttonInset, 0));
+    deessButton.setBounds (modeRow.removeFromLeft (column).reduced (buttonInset, 0));
+    fullButton.setBounds (modeRow.reduced (buttonInset, 0));
+    area.removeFromTop (scaled (4, s));
+
+    const juce::FontOptions captionFont (std::max (10.0f * s, 8.0f), juce::Font::bold);
+    juce::Slider* knobs[] { &attackKnob, &releaseKnob, &depthKnob, &qKnob, &lowKnob, &highKnob };
+    juce::Label* captions[] { &attackLabel, &releaseLabel, &depthLabel, &qLabel, &lowLabel, &highLabel };
+    for (int i = 0; i < 6; ++i)
+    {
+        knobs[i]->setTextBoxStyle (juce::Slider::TextBoxBelow, false, scaled (70, s), scaled (14, s));
+        captions[i]->setFont (captionFont);
+    }
+
+    for (int row = 0; row < 2; ++row)
+    {
+        auto rowArea = area.removeFromTop (scaled (92, s));
+        for (int c = 0; c < 3; ++c)
+        {
+            auto cell = rowArea.removeFromLeft (column);
+            captions[row * 3 + c]->setBounds (cell.removeFromTop (scaled (12, s)));
+            knobs[row * 3 + c]->setBounds (cell);
+        }
+    }
+    area.removeFromTop (scaled (4, s));
+
+    meterArea = area.removeFromTop (scaled (10, s));
+    readoutLabel.setFont (juce::FontOptions (std::max (10.0f * s, 8.0f), juce::Font::plain));
+    readoutLabel.setBounds (area.removeFromTop (scaled (16, s)));
+}
+
+void SlotPanel::paint (juce::Graphics& g)
+{
+    const float s = scale;
+    const auto b = getLocalBounds().toFloat();
+
+    g.setColour (ui::panel);
+    g.fillRoundedRectangle (b, 6.0f * s);
+
+    g.setColour (onButton.getToggleState() ? slotColour.withAlpha (static_cast<juce::uint8> (0x80)) : ui::panelStroke);
+    g.drawRoundedRectangle (b.reduced (0.5f), 6.0f * s, 1.0f);
+
+    g.setColour (slotColour);
+    g.fillRoundedRectangle (10.0f * s, 12.0f * s, 12.0f * s, 12.0f * s, 3.0f * s);
+
+    g.setColour (ui::textBright);
+    g.setFont (juce::FontOptions (std::max (13.0f * s, 9.0f), juce::Font::bold));
+    g.drawText ("SLOT " + juce::String (slotIndex + 1),
+                juce::Rectangle<int> (static_cast<int> (28.0f * s), static_cast<int> (8.0f * s),
+                                      static_cast<int> (100.0f * s), static_cast<int> (20.0f * s)),
+                juce::Justification::left, true);
+
+    const auto meter = meterArea.toFloat();
+    g.setColour (juce::Colour (0xff101216));
+    g.fillRoundedRectangle (meter, 3.0f * s);
+
+    if (shownGainReductionDb > 0.05f)
+    {
+        g.setColour (slotColour.withAlpha (static_cast<juce::uint8> (0xd9)));
+        g.fillRoundedRectangle (meter.withWidth (meter.getWidth() * std::min (1.0f, shownGainReductionDb / 18.0f)),
+                                3.0f * s);
+    }
+    if (shownGainReductionDb > 0.3f)
+    {
+        g.setColour (ui::textBright.withAlpha (static_cast<juce::uint8> (0xcc)));
+        g.setFont (juce::FontOptions (std::max (9.0f * s, 7.0f), juce::Font::plain));
+        g.drawText (meterText (shownGainReductionDb), meterArea.translated (0, static_cast<int> (-s)),
+                    juce::Justification::centred, true);
+    }
+}
