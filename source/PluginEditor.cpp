@@ -2,13 +2,11 @@
 
 #include "ui/Palette.h"
 
-#include <atomic>
+std::atomic<int> KivoAudioProcessorEditor::s_lastEditorWidth { 0 };
+std::atomic<int> KivoAudioProcessorEditor::s_lastEditorHeight { 0 };
 
 namespace
 {
-// The last size any editor of the plug-in had in this host process.
-std::atomic<int> s_lastEditorWidth { 0 };
-std::atomic<int> s_lastEditorHeight { 0 };
 
 int scaled (float designPixels, float scale) { return juce::roundToInt (designPixels * scale); }
 

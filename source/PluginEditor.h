@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 // The plug-in window: header, framed content area with the spectrum display on top and
@@ -32,6 +33,11 @@ public:
 
 private:
     void timerCallback() override;
+
+    // The last size any editor of the plug-in had in this host process (one pair per
+    // loaded module: the bundle's symbols are hidden).
+    static std::atomic<int> s_lastEditorWidth;
+    static std::atomic<int> s_lastEditorHeight;
 
     KivoAudioProcessor& processorRef;
     KivoLookAndFeel lnf;

@@ -47,7 +47,7 @@ private:
         highAttachment;
     std::unique_ptr<ButtonAttachment> onAttachment, autoAttachment, deessAttachment, fullAttachment;
 
-    friend struct KivoEditorInspector; // test access to the controls
+    friend struct KivoPanelInspector; // test access to the controls
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotPanel)
 };
