@@ -165,9 +165,15 @@ void SlotPanel::resized()
     const juce::FontOptions captionFont (std::max (10.0f * s, 8.0f), juce::Font::bold);
     juce::Slider* knobs[] { &attackKnob, &releaseKnob, &depthKnob, &qKnob, &lowKnob, &highKnob };
     juce::Label* captions[] { &attackLabel, &releaseLabel, &depthLabel, &qLabel, &lowLabel, &highLabel };
+    // The text box's own font follows the scale too, so that its value stays readable
+    // (unset, it would be the toolkit's 15-pixel default in a box 9 to 25 pixels high).
+    const juce::FontOptions valueFont (std::max (11.0f * s, 7.5f), juce::Font::plain);
     for (int i = 0; i < 6; ++i)
     {
         knobs[i]->setTextBoxStyle (juce::Slider::TextBoxBelow, false, scaled (70, s), scaled (14, s));
+        for (auto* child : knobs[i]->getChildren())
+            if (auto* valueBox = dynamic_cast<juce::Label*> (child))
+                valueBox->setFont (valueFont);
         captions[i]->setFont (captionFont);
     }
 
