@@ -1,6 +1,7 @@
 // kivo-host: loads a VST3 bundle by path through its module entry points, the way a DAW
 // does, and either describes it or renders a WAV file through it.
 
+#include "EditorWindow.h"
 #include "FactoryInfo.h"
 #include "ParameterLookup.h"
 
@@ -22,13 +23,16 @@ const char* const usageText = "usage:\n"
                               "  kivo-host info BUNDLE\n"
                               "  kivo-host render BUNDLE IN.wav OUT.wav [--rate R] [--block N] [--set ID=VALUE ...]\n"
                               "                   [--state FILE] [--save-state FILE] [--realtime]\n"
+                              "  kivo-host editor BUNDLE [--screenshot FILE] [--seconds S] [--silent]\n"
                               "\n"
                               "ID is a parameter's string ID (such as lo2), its VST3 number, index or name.\n"
                               "VALUE is a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
                               "--state loads a component state (as a DAW stores it) before rendering;\n"
                               "--save-state writes the component state after rendering;\n"
                               "--realtime delivers the blocks at the pace of playback, as a DAW does\n"
-                              "while playing, so that a plug-in's background analysis keeps up.\n";
+                              "while playing, so that a plug-in's background analysis keeps up.\n"
+                              "editor shows the plug-in's editor for S seconds (default 2) while playing a\n"
+                              "test signal through it (--silent: no audio), and can save a screenshot.\n";
 
 struct Failure
 {
@@ -180,6 +184,39 @@ int runInfo (const juce::StringArray& args)
         printLine ("parameter " + juce::String (i) + ": id " + id + ", \"" + p->getName (1024) + "\", default " +
                    juce::String (defaultValue, 6) + " (\"" + p->getText (defaultValue, 1024) + "\")");
     }
+    return exitOk;
+}
+
+//==============================================================================
+int runEditor (const juce::StringArray& args)
+{
+    if (args.size() < 2)
+        fail (usageText, exitUsage);
+    double seconds = 2.0;
+    bool withAudio = true;
+    juce::File screenshot;
+    for (int i = 2; i < args.size(); ++i)
+    {
+        if (args[i] == "--silent")
+            withAudio = false;
+        else if (args[i] == "--seconds" && i + 1 < args.size())
+        {
+            seconds = args[++i].getDoubleValue();
+            if (! (seconds > 0.0 && seconds <= 3600.0))
+                fail ("--seconds takes a time from 0 to 3600 s, not " + args[i], exitUsage);
+        }
+        else if (args[i] == "--screenshot" && i + 1 < args.size())
+            screenshot = fileFromArgument (args[++i]);
+        else
+            fail ("unknown option " + args[i], exitUsage);
+    }
+
+    auto plugin = loadPlugin (fileFromArgument (args[1]), 48000.0, 512);
+    plugin->instance->prepareToPlay (48000.0, 512);
+    const auto error = showEditor (*plugin->instance, seconds, withAudio, screenshot);
+    plugin->instance->releaseResources();
+    if (error.isNotEmpty())
+        fail (error);
     return exitOk;
 }
 
@@ -417,6 +454,8 @@ int main (int argc, char* argv[])
         return args.isEmpty() ? exitUsage : exitOk;
     }
 
+    if (args[0] == "editor")
+        prepareX11ForPlugins();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     try
     {
@@ -424,6 +463,8 @@ int main (int argc, char* argv[])
             return runInfo (args);
         if (args[0] == "render")
             return runRender (args);
+        if (args[0] == "editor")
+            return runEditor (args);
         fail ("unknown command " + args[0] + "\n\n" + usageText, exitUsage);
     }
     catch (const Failure& failure)
