@@ -1,3 +1,4 @@
+#include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -244,6 +245,7 @@ TEST (Processor, DestructionStopsTheWaitingAnalyzerPromptly)
 
 TEST (Processor, EditorOpensAtTheDefaultSizeAndLeavesItsSizeOnClose)
 {
+    KivoEditorInspector::forgetProcessWideSize();
     KivoAudioProcessor processor;
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
