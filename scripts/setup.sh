@@ -16,7 +16,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libfreetype-dev libfontconfig1-dev libasound2-dev
   zlib1g-dev libpng-dev libjpeg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libclang-rt-14-dev
   xvfb xauth x11-utils espeak-ng sox
   ardour  # its headless VST3 scanner is a second, independent host in the tests
 )
