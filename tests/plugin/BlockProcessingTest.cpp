@@ -247,7 +247,7 @@ TEST_F (BlockProcessing, EveryRateAndModeStaysFiniteAndBounded)
 {
     std::mt19937 random (3);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    for (const double rate : { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0, 96000.0 })
+    for (const double rate : { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0, 96000.0, 192000.0, 384000.0 })
     {
         prepare (rate);
         for (int s = 0; s < 4; ++s)
