@@ -11,7 +11,7 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan --target StateFuzzer ProcessFuzzer ComponentStateFuzzer
 
 build="$root/build/asan"
-export KIVO_BUNDLE="$build/source/KivoPlugin_artefacts/RelWithDebInfo/VST3/OA VoRidod.vst3"
+export KIVO_BUNDLE="$build/source/KivoPlugin_artefacts/Debug/VST3/OA VoRidod.vst3"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0

@@ -316,16 +316,15 @@ void KivoAudioProcessor::handleEnable (int slot, SlotSettings& settings, float s
     dsp.cut.bellQ = settings.q;
 }
 
-void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::array<SlotSettings, numSlots>& settings,
-                                       float sampleRate) noexcept
+void KivoAudioProcessor::processChunk (float* left, float* right, int n,
+                                       const std::array<SlotSettings, numSlots>& settings, float sampleRate) noexcept
 {
-    // The detectors all listen to the unprocessed chunk.
     float detection[chunkSize];
     for (int i = 0; i < n; ++i)
         detection[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
 
     // The broadband follower and the enabled slots' detectors, side by side: they all
-    // read the same unprocessed chunk.
+    // read the same chunk, taken before any slot has processed it.
     BandDetector* detectors[numSlots] {};
     bool anyEnabled = false;
     for (size_t s = 0; s < numSlots; ++s)
@@ -354,7 +353,7 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n, std::ar
     bool anyActive = false;
     for (size_t s = 0; s < numSlots; ++s)
     {
-        auto& slot = settings[s];
+        const auto& slot = settings[s];
         if (! slot.active)
             continue;
 

@@ -172,7 +172,7 @@ private:
     void analyzeSlot (int slot, double sampleRate) noexcept;
     void publishTracking (int slot, const TrackingProposal& proposal) noexcept;
     void handleEnable (int slot, SlotSettings& settings, float sampleRate, float detectorAttack) noexcept;
-    void processChunk (float* left, float* right, int n, std::array<SlotSettings, numSlots>& settings,
+    void processChunk (float* left, float* right, int n, const std::array<SlotSettings, numSlots>& settings,
                        float sampleRate) noexcept;
     void publishStatus (int slot, const SlotSettings& settings) noexcept;
 
