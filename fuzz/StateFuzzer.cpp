@@ -53,9 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (after == before)
     {
+        // Either refused, or taken with a size that is not saved (a dimension of 0 or less).
         const auto sizeAfter = h.processor.getStoredEditorSize();
-        check (sizeAfter.width == sizeBefore.width && sizeAfter.height == sizeBefore.height,
-               "an unchanged state changed the editor size");
+        const bool sameSize = sizeAfter.width == sizeBefore.width && sizeAfter.height == sizeBefore.height;
+        check (sameSize || sizeAfter.width <= 0 || sizeAfter.height <= 0,
+               "the editor size changed without a change of the saved state");
     }
     else
     {

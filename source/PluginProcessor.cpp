@@ -621,18 +621,24 @@ void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     xml->removeAttribute (editorHeightAttribute);
     xml->setTagName (stateTreeType);
 
-    // A NaN or infinite value survives range snapping and would silence a slot for good.
-    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        if (! param->hasAttribute ("value") || std::isfinite (param->getStringAttribute ("value").getFloatValue()))
-            continue;
-        if (auto* target = parameters.getParameter (param->getStringAttribute ("id")))
-            param->setAttribute ("value", target->convertFrom0to1 (target->getDefaultValue()));
-    }
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;
+
+    // Each value as the parameter will hold it, written the way the tree writes numbers, so
+    // that the next save gives back what it reads (a damaged text like value="1.0x" would
+    // otherwise be saved once as it came and then as a number). A NaN or infinite value
+    // survives range snapping and would silence a slot for good: it takes the default.
+    for (auto child : tree)
+    {
+        auto* target = parameters.getParameter (child.getProperty ("id").toString());
+        if (! child.hasType ("PARAM") || target == nullptr || ! child.hasProperty ("value"))
+            continue;
+        const float read = child.getProperty ("value").toString().getFloatValue();
+        const float plain = std::isfinite (read) ? target->convertFrom0to1 (target->convertTo0to1 (read))
+                                                 : target->convertFrom0to1 (target->getDefaultValue());
+        child.setProperty ("value", plain, nullptr);
+    }
 
     editorSize.store (size);
     parameters.replaceState (tree);

@@ -37,9 +37,49 @@ std::size_t endOfTag (const char* text, std::size_t start, std::size_t length, b
 }
 } // namespace
 
+bool isValidUtf8 (const char* text, std::size_t length) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    std::size_t i = 0;
+    while (i < length)
+    {
+        const unsigned c = bytes[i];
+        std::size_t extra = 0;
+        unsigned minimum = 0;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((c & 0xe0) == 0xc0)
+            extra = 1, minimum = 0x80;
+        else if ((c & 0xf0) == 0xe0)
+            extra = 2, minimum = 0x800;
+        else if ((c & 0xf8) == 0xf0)
+            extra = 3, minimum = 0x10000;
+        else
+            return false;
+        if (length - i <= extra)
+            return false;
+
+        unsigned codePoint = c & (0x3fu >> extra);
+        for (std::size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned next = bytes[i + k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3f);
+        }
+        if (codePoint < minimum || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 bool isAcceptable (const char* text, std::size_t length) noexcept
 {
-    if (length > maxTextBytes)
+    if (length > maxTextBytes || ! isValidUtf8 (text, length))
         return false;
 
     int depth = 0;

@@ -45,6 +45,12 @@ TEST (StateText, AcceptsOrRefusesByShape)
         { "quoted > inside a value", R"(<PARAMS><PARAM id="a" value=">"/></PARAMS>)", true },
         { "64 KiB", "<P x=\"" + std::string (64 * 1024 - 9, 'a') + "\"/>", true },
         { "over 64 KiB", "<P x=\"" + std::string (64 * 1024 - 8, 'a') + "\"/>", false },
+        { "UTF-8 text", "<P x=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\"/>", true },
+        { "sequence cut short at the end", "<P x=\"a\"/>\xf0\x9f", false },
+        { "lone continuation byte", "<P x=\"\x80\"/>", false },
+        { "overlong slash", "<P x=\"\xc0\xaf\"/>", false },
+        { "surrogate", "<P x=\"\xed\xa0\x80\"/>", false },
+        { "invalid lead byte", "<P x=\"\xff\"/>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (acceptable (c.text), c.accepted) << c.what;

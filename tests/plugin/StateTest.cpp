@@ -207,6 +207,10 @@ TEST (State, RejectedBlocksChangeNothing)
     cases.emplace_back ("3000 levels", blockWithText (deeplyNested (3000)));
     cases.emplace_back ("5 levels", blockWithText (deeplyNested (4)));
     cases.emplace_back ("over 64 KiB", blockWithText (R"(<PARAMS x=")" + std::string (70000, 'a') + R"("/>)"));
+    cases.emplace_back ("cut-short UTF-8",
+                        blockWithText ("<PARAMS><PARAM id=\"on0\" value=\"1.0\"/></PARAMS>\xf0\x9f"));
+    cases.emplace_back ("invalid UTF-8 in a value",
+                        blockWithText ("<PARAMS><PARAM id=\"on0\" value=\"\xc3\"/></PARAMS>"));
 
     for (const auto& [what, block] : cases)
     {
