@@ -38,10 +38,11 @@ struct SectionLanes
     }
 };
 
-template <bool withBroadband>
-float runBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
-               float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
-               float broadbandRelease) noexcept
+} // namespace
+
+float runDetectorBankWithBroadband (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
+                                    float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
+                                    float broadbandRelease) noexcept
 {
     static const BandDetector idle {};
     SectionLanes hp1 {}, hp2 {}, lp1 {}, lp2 {};
@@ -69,11 +70,8 @@ float runBank (BandDetector* const detectors[detectorBankLanes], const float* sa
         envelope += (a - envelope) * select (a > envelope, attack, release);
         peak = select (envelope > peak, envelope, peak);
 
-        if constexpr (withBroadband)
-        {
-            envelopeStep (samples[i], broadband, broadbandAttack, broadbandRelease);
-            broadbandPeak = broadband > broadbandPeak ? broadband : broadbandPeak;
-        }
+        envelopeStep (samples[i], broadband, broadbandAttack, broadbandRelease);
+        broadbandPeak = broadband > broadbandPeak ? broadband : broadbandPeak;
     }
     broadbandEnvelope = broadband;
 
@@ -89,19 +87,4 @@ float runBank (BandDetector* const detectors[detectorBankLanes], const float* sa
         detectors[k]->envelope = envelope[k];
     }
     return broadbandPeak;
-}
-} // namespace
-
-void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
-                      float peaks[detectorBankLanes]) noexcept
-{
-    float unused = 0.0f;
-    runBank<false> (detectors, samples, n, peaks, unused, 0.0f, 0.0f);
-}
-
-float runDetectorBankWithBroadband (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
-                                    float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
-                                    float broadbandRelease) noexcept
-{
-    return runBank<true> (detectors, samples, n, peaks, broadbandEnvelope, broadbandAttack, broadbandRelease);
 }

@@ -7,12 +7,9 @@
 // recursions overlap instead of waiting on one another, and the lanes map onto SIMD.
 constexpr int detectorBankLanes = 4;
 
-// detectors[k] may be null for an unused lane; peaks[k] receives lane k's chunk peak.
-void runDetectorBank (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
-                      float peaks[detectorBankLanes]) noexcept;
-
-// The broadband follower of the same samples (as runEnvelope would run it) together with
-// the bank, in one pass, so that its recursion overlaps theirs too; returns its peak.
+// detectors[k] may be null for an unused lane; peaks[k] receives lane k's chunk peak. The
+// broadband follower of the same samples (exactly as runEnvelope would run it) goes along
+// in the same pass, so that its recursion overlaps theirs too; its peak is returned.
 float runDetectorBankWithBroadband (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
                                     float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
                                     float broadbandRelease) noexcept;

@@ -1,11 +1,12 @@
 #include "dsp/DetectorBank.h"
+#include "dsp/EnvelopeFollower.h"
 #include "dsp/Levels.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-// The bank must give exactly what each detector gives on its own.
+// The bank must give exactly what each detector and the broadband follower give on their own.
 TEST (DetectorBank, MatchesSingleDetectorsBitForBit)
 {
     std::mt19937 random (9);
@@ -19,6 +20,8 @@ TEST (DetectorBank, MatchesSingleDetectorsBitForBit)
         banked[k] = single[k];
     }
 
+    const float attack = onePoleCoeff (0.3f, 44100.0f), release = onePoleCoeff (30.0f, 44100.0f);
+    float bankedBroadband = 0.0f, singleBroadband = 0.0f;
     for (int chunk = 0; chunk < 300; ++chunk)
     {
         const int n = 1 + chunk % 32;
@@ -29,7 +32,10 @@ TEST (DetectorBank, MatchesSingleDetectorsBitForBit)
         // Lane 1 sits out every third chunk, as a switched-off slot would.
         BandDetector* lanes[4] { &banked[0], chunk % 3 == 0 ? nullptr : &banked[1], &banked[2], &banked[3] };
         float peaks[4];
-        runDetectorBank (lanes, samples, n, peaks);
+        const float broadbandPeak =
+            runDetectorBankWithBroadband (lanes, samples, n, peaks, bankedBroadband, attack, release);
+        ASSERT_EQ (broadbandPeak, runEnvelope (samples, n, singleBroadband, attack, release)) << "chunk " << chunk;
+        ASSERT_EQ (bankedBroadband, singleBroadband);
 
         for (int k = 0; k < 4; ++k)
         {
