@@ -26,9 +26,9 @@ struct Harness
 
     juce::MemoryBlock saved()
     {
-        juce::MemoryBlock block;
-        processor.getStateInformation (block);
-        return block;
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return state;
     }
 };
 

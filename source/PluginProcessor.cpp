@@ -56,6 +56,22 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
 
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textLength)));
 }
+
+// The value a parameter settles on when restored from `plain`. A restore converts to the
+// normalised value and back, and on a skewed range that cycle moves about one value in
+// twenty by an ULP or two, again on every save and reload. Our ranges reach a value that
+// the cycle keeps within seven steps; the cap only guards against a range that never does.
+float settledPlainValue (const juce::RangedAudioParameter& parameter, float plain)
+{
+    for (int step = 0; step < 32; ++step)
+    {
+        const float next = parameter.convertFrom0to1 (parameter.convertTo0to1 (plain));
+        if (next == plain)
+            break;
+        plain = next;
+    }
+    return plain;
+}
 } // namespace
 
 //==============================================================================
@@ -627,17 +643,17 @@ void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Each value as the parameter will hold it, written the way the tree writes numbers, so
     // that the next save gives back what it reads (a damaged text like value="1.0x" would
-    // otherwise be saved once as it came and then as a number). A NaN or infinite value
-    // survives range snapping and would silence a slot for good: it takes the default.
+    // otherwise be saved once as it came and then as a number, and a skewed value would
+    // creep). A NaN or infinite value survives range snapping and would silence a slot for
+    // good: it takes the default.
     for (auto child : tree)
     {
         auto* target = parameters.getParameter (child.getProperty ("id").toString());
         if (! child.hasType ("PARAM") || target == nullptr || ! child.hasProperty ("value"))
             continue;
         const float read = child.getProperty ("value").toString().getFloatValue();
-        const float plain = std::isfinite (read) ? target->convertFrom0to1 (target->convertTo0to1 (read))
-                                                 : target->convertFrom0to1 (target->getDefaultValue());
-        child.setProperty ("value", plain, nullptr);
+        const float plain = std::isfinite (read) ? read : target->convertFrom0to1 (target->getDefaultValue());
+        child.setProperty ("value", settledPlainValue (*target, plain), nullptr);
     }
 
     editorSize.store (size);

@@ -234,6 +234,65 @@ TEST_F (BundleTest, ACorruptPrivateDataSizeIsIgnoredNotFollowed)
     }
 }
 
+TEST_F (BundleTest, DamagedPrivateDataNeitherHangsNorCrashes)
+{
+    const auto in = writeWav ("in.wav", 2, 48000.0, 2000);
+    const auto out = dir.getChildFile ("out.wav");
+    const auto state = dir.getChildFile ("state.bin");
+    ASSERT_EQ (runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
+                          "--save-state", state.getFullPathName() })
+                   .exitCode,
+               0);
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (state.loadFileAsData (saved));
+
+    // The wrapper's trailer: [our block][0 as uint64][value tree][its size as uint64]["JUCEPrivateData"].
+    juce::uint64 treeSize = 0;
+    std::memcpy (&treeSize, static_cast<const char*> (saved.getData()) + saved.getSize() - 23, sizeof (treeSize));
+    ASSERT_LT (treeSize + 31, saved.getSize());
+    const juce::MemoryBlock ours (saved.getData(), saved.getSize() - 31 - treeSize);
+
+    const auto repeated = [] (const std::string& unit, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += unit;
+        return text;
+    };
+    const std::string tree ("JUCEPrivateData\0", 16);
+    const std::string bypass ("\x01\x01" "Bypass\0", 9);
+    const std::string huge ("\x04\xff\xff\xff\x7f", 5); // 2^31 - 1 as a compressed int
+    const std::pair<const char*, std::string> cases[] {
+        { "2^31 properties", tree + huge },
+        { "2^31 children", tree + std::string ("\0", 1) + huge },
+        { "2^31 array elements", tree + bypass + std::string ("\x01\x01\x07", 3) + huge },
+        { "a 2 GiB binary value", tree + bypass + huge + "\x08" },
+        { "300000 nested children", tree + std::string ("\0\x01\x01", 3) + repeated (std::string ("X\0\0\x01\x01", 5), 300000) },
+        { "300000 nested arrays", tree + bypass + repeated ("\x01\x05\x07\x01\x01", 300000) },
+    };
+
+    for (const auto& [what, privateData] : cases)
+    {
+        juce::MemoryOutputStream damaged;
+        damaged.write (ours.getData(), ours.getSize());
+        damaged.writeInt64 (0);
+        damaged.write (privateData.data(), privateData.size());
+        damaged.writeInt64 (static_cast<juce::int64> (privateData.size()));
+        damaged.write ("JUCEPrivateData", 15);
+        const auto damagedFile = dir.getChildFile ("damaged.bin");
+        ASSERT_TRUE (damagedFile.replaceWithData (damaged.getData(), damaged.getDataSize()));
+
+        const auto after = dir.getChildFile ("after.bin");
+        const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--state",
+                                       damagedFile.getFullPathName(), "--save-state", after.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << what << ": " << result.output;
+        juce::MemoryBlock restored;
+        ASSERT_TRUE (after.loadFileAsData (restored));
+        ASSERT_GT (restored.getSize(), ours.getSize()) << what;
+        EXPECT_EQ (juce::MemoryBlock (restored.getData(), ours.getSize()), ours) << what;
+    }
+}
+
 TEST_F (BundleTest, BadInputsFailClearlyAndLeaveNoOutput)
 {
     const auto in = writeWav ("in.wav", 2, 48000.0, 1000);

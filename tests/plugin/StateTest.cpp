@@ -112,6 +112,39 @@ TEST (State, RoundTripsEveryValueAndTheEditorSize)
     EXPECT_EQ (saved (target), first);
 }
 
+TEST (State, SkewedValuesSettleOnTheFirstRestore)
+{
+    // Values read from text and values a host set through the normalised range; on the
+    // skewed ranges some of both move a little in a normalised round trip.
+    juce::Random random (7);
+    for (int round = 0; round < 40; ++round)
+    {
+        KivoAudioProcessor host;
+        std::string text = "<PARAMS>";
+        for (auto* parameter : host.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            const auto& range = ranged->getNormalisableRange();
+            const bool fromText = random.nextBool();
+            const float value = fromText ? range.start + (range.end - range.start) * random.nextFloat()
+                                         : ranged->convertFrom0to1 (random.nextFloat());
+            text += "<PARAM id=\"" + ranged->getParameterID().toStdString() + "\" value=\""
+                    + juce::String (value, 9).toStdString() + "\"/>";
+        }
+        text += "</PARAMS>";
+
+        restore (host, blockWithText (text));
+        const auto first = saved (host);
+        KivoAudioProcessor reloaded;
+        restore (reloaded, first);
+        ASSERT_EQ (saved (reloaded), first) << text;
+    }
+
+    KivoAudioProcessor processor;
+    restore (processor, blockWithText (R"(<PARAMS><PARAM id="hi1" value="450"/></PARAMS>)"));
+    EXPECT_NEAR (plain (processor, "hi1"), 450.0f, 450.0f * 4e-6f);
+}
+
 TEST (State, AcceptsTheRootTagInAnyCaseAndIgnoresOtherRoots)
 {
     KivoAudioProcessor processor;
