@@ -12,7 +12,7 @@ cmake --build --preset asan --target StateFuzzer ProcessFuzzer ComponentStateFuz
 
 build="$root/build/asan"
 export KIVO_BUNDLE="$build/source/KivoPlugin_artefacts/Debug/VST3/OA VoRidod.vst3"
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 for f in StateFuzzer:state ProcessFuzzer:process ComponentStateFuzzer:component; do

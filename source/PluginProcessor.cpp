@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -55,6 +58,28 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textLength)));
+}
+
+// XML allows no attribute twice, but the parser keeps both copies. The state would then
+// read the first and save the last, so only the first, the one read, is kept.
+void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
+{
+    std::vector<std::pair<juce::String, juce::String>> kept;
+    std::set<juce::String> names;
+    const int count = element.getNumAttributes();
+    for (int i = 0; i < count; ++i)
+        if (names.insert (element.getAttributeName (i)).second)
+            kept.emplace_back (element.getAttributeName (i), element.getAttributeValue (i));
+
+    if (static_cast<int> (kept.size()) != count)
+    {
+        element.removeAllAttributes();
+        for (const auto& [name, value] : kept)
+            element.setAttribute (name, value);
+    }
+
+    for (auto* child : element.getChildIterator())
+        keepFirstOfRepeatedAttributes (*child);
 }
 
 // The value a parameter settles on when restored from `plain`. A restore converts to the
@@ -627,6 +652,8 @@ void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto xml = parseStateBlock (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTreeType))
         return;
+
+    keepFirstOfRepeatedAttributes (*xml);
 
     const EditorSize size { statetext::parseLeadingInt (xml->getStringAttribute (editorWidthAttribute).toRawUTF8()),
                             statetext::parseLeadingInt (xml->getStringAttribute (editorHeightAttribute).toRawUTF8()) };

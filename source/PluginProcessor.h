@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "FftwUser.h"
 #include "SlotTypes.h"
 #include "analysis/DisplayBand.h"
 #include "analysis/FullAutoAssignment.h"
@@ -131,6 +132,7 @@ private:
     std::unique_ptr<AnalyzerThread> analyzerThread;
 
     // Analyzer thread only.
+    FftwUser fftwUser; // outlives the FFT's plans
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> window;
     std::vector<float> fftData;

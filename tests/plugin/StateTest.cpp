@@ -145,6 +145,28 @@ TEST (State, SkewedValuesSettleOnTheFirstRestore)
     EXPECT_NEAR (plain (processor, "hi1"), 450.0f, 450.0f * 4e-6f);
 }
 
+TEST (State, ARepeatedAttributeCountsOnlyOnce)
+{
+    KivoAudioProcessor processor;
+    restore (processor, blockWithText (R"(<PARAMS editorWidth="1000" editorHeight="600" editorWidth="0">)"
+                                       R"(<PARAM id="auto0" value="1" value="0"/><PARAM id="q0" id="q1" value="9"/>)"
+                                       R"(</PARAMS>)"));
+    EXPECT_EQ (plain (processor, "auto0"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "q0"), 9.0f);
+    EXPECT_FLOAT_EQ (plain (processor, "q1"), 5.0f);
+    EXPECT_EQ (processor.getStoredEditorSize().width, 1000);
+
+    const auto first = saved (processor);
+    const auto text = textOf (first);
+    EXPECT_EQ (text.find ("editorWidth"), text.rfind ("editorWidth")) << text;
+    restore (processor, first);
+    EXPECT_EQ (saved (processor), first);
+
+    // A stale second size must not come back once no size is stored.
+    processor.storeEditorSize (0, 0);
+    EXPECT_EQ (textOf (saved (processor)).find ("editor"), std::string::npos);
+}
+
 TEST (State, AcceptsTheRootTagInAnyCaseAndIgnoresOtherRoots)
 {
     KivoAudioProcessor processor;
