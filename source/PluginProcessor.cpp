@@ -85,7 +85,7 @@ void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
 // The value a parameter settles on when restored from `plain`. A restore converts to the
 // normalised value and back, and on a skewed range that cycle moves about one value in
 // twenty by an ULP or two, again on every save and reload. Our ranges reach a value that
-// the cycle keeps within seven steps; the cap only guards against a range that never does.
+// the cycle keeps within ten steps; the cap only guards against a range that never does.
 float settledPlainValue (const juce::RangedAudioParameter& parameter, float plain)
 {
     for (int step = 0; step < 32; ++step)

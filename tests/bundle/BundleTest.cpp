@@ -95,6 +95,18 @@ struct BundleTest : ::testing::Test
         reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
         return audio;
     }
+
+    // The component state as the wrapper saves it, after a render with q1 at 9.
+    juce::MemoryBlock savedState (const juce::File& in, const juce::File& out)
+    {
+        const auto state = dir.getChildFile ("state.bin");
+        const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
+                                       "--save-state", state.getFullPathName() });
+        juce::MemoryBlock saved;
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_TRUE (state.loadFileAsData (saved));
+        return saved;
+    }
 };
 } // namespace
 
@@ -205,14 +217,8 @@ TEST_F (BundleTest, ACorruptPrivateDataSizeIsIgnoredNotFollowed)
 {
     const auto in = writeWav ("in.wav", 2, 48000.0, 2000);
     const auto out = dir.getChildFile ("out.wav");
-    const auto state = dir.getChildFile ("state.bin");
-    ASSERT_EQ (runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
-                          "--save-state", state.getFullPathName() })
-                   .exitCode,
-               0);
-
-    juce::MemoryBlock saved;
-    ASSERT_TRUE (state.loadFileAsData (saved));
+    const auto saved = savedState (in, out);
+    ASSERT_GT (saved.getSize(), 15u);
     const auto text = juce::String (static_cast<const char*> (saved.getData()) + saved.getSize() - 15, 15);
     ASSERT_EQ (text, "JUCEPrivateData");
 
@@ -238,13 +244,8 @@ TEST_F (BundleTest, DamagedPrivateDataNeitherHangsNorCrashes)
 {
     const auto in = writeWav ("in.wav", 2, 48000.0, 2000);
     const auto out = dir.getChildFile ("out.wav");
-    const auto state = dir.getChildFile ("state.bin");
-    ASSERT_EQ (runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
-                          "--save-state", state.getFullPathName() })
-                   .exitCode,
-               0);
-    juce::MemoryBlock saved;
-    ASSERT_TRUE (state.loadFileAsData (saved));
+    const auto saved = savedState (in, out);
+    ASSERT_GT (saved.getSize(), 23u);
 
     // The wrapper's trailer: [our block][0 as uint64][value tree][its size as uint64]["JUCEPrivateData"].
     juce::uint64 treeSize = 0;
