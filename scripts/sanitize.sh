@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the test suite under AddressSanitizer + UndefinedBehaviorSanitizer and
-# under ThreadSanitizer (clang). Usage: scripts/sanitize.sh [asan] [tsan]   (default: both)
+# Builds and runs the test suite under AddressSanitizer + UndefinedBehaviorSanitizer (with
+# LeakSanitizer) and under ThreadSanitizer (clang). Usage: scripts/sanitize.sh [asan] [tsan]   (default: both)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
