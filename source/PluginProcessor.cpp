@@ -672,11 +672,12 @@ void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // that the next save gives back what it reads (a damaged text like value="1.0x" would
     // otherwise be saved once as it came and then as a number, and a skewed value would
     // creep). A NaN or infinite value survives range snapping and would silence a slot for
-    // good: it takes the default.
+    // good: it takes the default. The tree binds a parameter to any child with its id,
+    // whatever the element's name, so every such child is read the same way.
     for (auto child : tree)
     {
         auto* target = parameters.getParameter (child.getProperty ("id").toString());
-        if (! child.hasType ("PARAM") || target == nullptr || ! child.hasProperty ("value"))
+        if (target == nullptr || ! child.hasProperty ("value"))
             continue;
         const float read = child.getProperty ("value").toString().getFloatValue();
         const float plain = std::isfinite (read) ? read : target->convertFrom0to1 (target->getDefaultValue());

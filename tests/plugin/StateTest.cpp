@@ -220,13 +220,19 @@ TEST (State, NonFiniteValuesTakeTheParametersDefault)
     setPlain (processor, "q1", 9.0f);
     setPlain (processor, "lo1", 500.0f);
     setPlain (processor, "depth1", 3.0f);
+    setPlain (processor, "rel1", 200.0f);
     restore (processor,
              blockWithText (R"(<PARAMS><PARAM id="q1" value="nan"/><PARAM id="lo1" value="inf"/>)"
-                            R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/></PARAMS>)"));
+                            R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/>)"
+                            R"(<OTHER id="rel1" value="nan"/></PARAMS>)"));
     EXPECT_FLOAT_EQ (plain (processor, "q1"), 5.0f);
     EXPECT_FLOAT_EQ (plain (processor, "lo1"), 300.0f);
     EXPECT_FLOAT_EQ (plain (processor, "depth1"), 6.0f);
     EXPECT_FLOAT_EQ (plain (processor, "atk1"), 7.5f);
+    EXPECT_NEAR (plain (processor, "rel1"), 80.0f, 0.001f); // an element of another name binds too
+    const auto text = textOf (saved (processor));
+    EXPECT_EQ (text.find ("nan"), std::string::npos) << text;
+    EXPECT_EQ (text.find ("inf"), std::string::npos) << text;
 }
 
 TEST (State, ReadsOnlyTheBytesPresentWhenTheLengthFieldOverstates)
