@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <set>
-#include <utility>
 #include <vector>
 
 namespace
@@ -60,26 +59,30 @@ std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInB
     return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textLength)));
 }
 
-// XML allows no attribute twice, but the parser keeps both copies. The state would then
-// read the first and save the last, so only the first, the one read, is kept.
-void keepFirstOfRepeatedAttributes (juce::XmlElement& element)
+// XML allows no attribute twice, but the parser keeps both copies. The tree would then
+// read the first and save the last, so only the first, the one read, is kept. Lookups by
+// name are linear, so the rebuild runs only when a name does repeat.
+void keepFirstOfRepeatedProperties (juce::ValueTree tree)
 {
-    std::vector<std::pair<juce::String, juce::String>> kept;
     std::set<juce::String> names;
-    const int count = element.getNumAttributes();
+    std::vector<juce::Identifier> order;
+    const int count = tree.getNumProperties();
     for (int i = 0; i < count; ++i)
-        if (names.insert (element.getAttributeName (i)).second)
-            kept.emplace_back (element.getAttributeName (i), element.getAttributeValue (i));
+        if (const auto name = tree.getPropertyName (i); names.insert (name.toString()).second)
+            order.push_back (name);
 
-    if (static_cast<int> (kept.size()) != count)
+    if (static_cast<int> (order.size()) != count)
     {
-        element.removeAllAttributes();
-        for (const auto& [name, value] : kept)
-            element.setAttribute (name, value);
+        std::vector<juce::var> values;
+        for (const auto& name : order)
+            values.push_back (tree.getProperty (name));
+        tree.removeAllProperties (nullptr);
+        for (size_t i = 0; i < order.size(); ++i)
+            tree.setProperty (order[i], values[i], nullptr);
     }
 
-    for (auto* child : element.getChildIterator())
-        keepFirstOfRepeatedAttributes (*child);
+    for (auto child : tree)
+        keepFirstOfRepeatedProperties (child);
 }
 
 // The value a parameter settles on when restored from `plain`. A restore converts to the
@@ -653,20 +656,20 @@ void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTreeType))
         return;
 
-    keepFirstOfRepeatedAttributes (*xml);
-
     const EditorSize size { statetext::parseLeadingInt (xml->getStringAttribute (editorWidthAttribute).toRawUTF8()),
                             statetext::parseLeadingInt (xml->getStringAttribute (editorHeightAttribute).toRawUTF8()) };
 
-    // The size lives beside the tree, not in it: left in, it would be saved again later
-    // even after an editor had stored no size.
-    xml->removeAttribute (editorWidthAttribute);
-    xml->removeAttribute (editorHeightAttribute);
     xml->setTagName (stateTreeType);
-
     auto tree = juce::ValueTree::fromXml (*xml);
     if (! tree.isValid())
         return;
+
+    keepFirstOfRepeatedProperties (tree);
+
+    // The size lives beside the tree, not in it: left in, it would be saved again later
+    // even after an editor had stored no size.
+    tree.removeProperty (editorWidthAttribute, nullptr);
+    tree.removeProperty (editorHeightAttribute, nullptr);
 
     // Each value as the parameter will hold it, written the way the tree writes numbers, so
     // that the next save gives back what it reads (a damaged text like value="1.0x" would
