@@ -1,6 +1,10 @@
-// processBlock with arbitrary sample rates (8 to 384 kHz), block sizes, channel counts,
-// parameter values and sample data. Finite input must give finite output.
+// processBlock with arbitrary sample rates (8 to 384 kHz, and rates that are no rate: NaN,
+// zero, negative, tiny, infinite), real time or offline, block sizes, channel counts,
+// parameter values and sample data. Finite input must give finite output; at a rate that is
+// no rate the audio must pass through untouched.
 #include "KivoProcessorInspector.h"
+
+#include "dsp/SupportedSampleRate.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -43,10 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static Harness h;
     Reader in { data, size };
 
-    const double rates[] { 8000.0,  11025.0, 16000.0, 22050.0,  32000.0, 44100.0,
-                           48000.0, 88200.0, 96000.0, 192000.0, 384000.0 };
-    const double rate = rates[in.next<uint8_t>() % 11];
-    const int channels = 1 + in.next<uint8_t>() % 2;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double rates[] { 8000.0,  11025.0,  16000.0, 22050.0,  32000.0,  44100.0,
+                           48000.0, 88200.0,  96000.0, 192000.0, 384000.0, std::numeric_limits<double>::quiet_NaN(),
+                           0.0,     -44100.0, 1.0e-30, 1.0,      4000.0,   inf,
+                           -inf,    1.0e300 };
+    constexpr size_t numRates = sizeof (rates) / sizeof (rates[0]);
+    const double rate = rates[in.next<uint8_t>() % numRates];
+    const bool passThrough = ! isSupportedSampleRate (rate);
+    const auto flags = in.next<uint8_t>();
+    const int channels = 1 + flags % 2;
+    h.processor.setNonRealtime ((flags & 2) != 0);
     h.processor.setPlayConfigDetails (channels, channels, rate, 4096);
     h.processor.prepareToPlay (rate, 4096);
 
@@ -74,8 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 finite = finite && std::isfinite (v) && std::abs (v) < 1.0e6f;
                 block.setSample (c, i, v);
             }
+        juce::AudioBuffer<float> original;
+        if (passThrough)
+            original.makeCopyOf (block);
         h.processor.processBlock (block, h.midi);
         inspect.pollAnalyzer();
+        if (passThrough)
+            for (int c = 0; c < channels; ++c)
+                if (std::memcmp (block.getReadPointer (c), original.getReadPointer (c),
+                                 sizeof (float) * static_cast<size_t> (n)) != 0)
+                {
+                    fprintf (stderr, "process fuzzer: a rate that is no rate changed the audio\n");
+                    std::abort();
+                }
         if (finite)
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < n; ++i)

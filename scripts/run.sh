@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: set up, build the plug-in, install the bundle into ~/.vst3 and render a
-# spoken phrase through the installed bundle with the command-line host, at the pace of
-# playback so that the background analysis follows it as in a DAW.
+# spoken phrase through the installed bundle with the command-line host, offline, as a
+# DAW exports.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 cd "$root"
@@ -35,7 +35,7 @@ fi
 
 "$host" info "$installed" >"$out/info.txt"
 sed -n 1,12p "$out/info.txt"
-"$host" render "$installed" "$input" "$out/demo-output.wav" --block 512 --realtime \
+"$host" render "$installed" "$input" "$out/demo-output.wav" --block 512 \
   --set on3=on --set deess3=on
 echo "input:  $input"
 echo "output: $out/demo-output.wav"

@@ -10,6 +10,7 @@
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/GainComputer.h"
 #include "dsp/Levels.h"
+#include "dsp/SupportedSampleRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -248,8 +249,13 @@ const juce::String KivoAudioProcessor::getName() const { return "OA VoRidod"; }
 void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     analysisSampleRate.store (sampleRate);
+    resetAudioPath (static_cast<float> (sampleRate));
+    offlineStartDue = true;
+    setLatencySamples (0);
+}
 
-    const auto fs = static_cast<float> (sampleRate);
+void KivoAudioProcessor::resetAudioPath (float fs) noexcept
+{
     broadbandAttackCoeff = onePoleCoeff (broadbandAttackMs, fs);
     broadbandReleaseCoeff = onePoleCoeff (broadbandReleaseMs, fs);
     broadbandEnvelope = 0.0f;
@@ -262,8 +268,6 @@ void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
         slot.cut.invalidateTimes();
         slot.wasEnabled = false;
     }
-
-    setLatencySamples (0);
 }
 
 void KivoAudioProcessor::releaseResources() {}
@@ -281,15 +285,68 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
+    // The host may switch between real time and offline between any two blocks.
+    if (isNonRealtime())
+    {
+        processOffline (left, right, numSamples);
+        return;
+    }
+    if (analysisOnAudioThread.load (std::memory_order_relaxed))
+        analysisOnAudioThread.store (false);
+    offlineStartDue = true;
+    processSection (left, right, numSamples);
+}
+
+void KivoAudioProcessor::processOffline (float* left, float* right, int numSamples) noexcept
+{
+    if (offlineStartDue)
+    {
+        startOfflineRender();
+        offlineStartDue = false;
+    }
+
+    // A pass after every 512 input samples, wherever the host's blocks begin: each stretch
+    // between passes is processed as a block of its own, and sees the results of the pass
+    // before it, as it would with an analyzer that always kept up.
+    for (int pos = 0; pos < numSamples;)
+    {
+        const int n = std::min (numSamples - pos, static_cast<int> (samplesToNextPass));
+        processSection (left + pos, right != nullptr ? right + pos : nullptr, n);
+        pos += n;
+        samplesToNextPass -= static_cast<uint32_t> (n);
+        if (samplesToNextPass == 0)
+        {
+            samplesToNextPass = hopSamples;
+            const std::lock_guard lock (analysisMutex);
+            framePass (inputWritePos.load (std::memory_order_relaxed));
+        }
+    }
+}
+
+void KivoAudioProcessor::startOfflineRender() noexcept
+{
+    // From here on the analyzer thread leaves every pass to this thread; a pass it has
+    // already begun ends before the lock is ours.
+    analysisOnAudioThread.store (true);
+    const std::lock_guard lock (analysisMutex);
+
+    // Every export starts where a fresh instance would, whatever played before it.
+    resetAnalysis();
+    resetAudioPath (static_cast<float> (analysisSampleRate.load()));
+    samplesToNextPass = hopSamples;
+}
+
+void KivoAudioProcessor::processSection (float* left, float* right, int numSamples) noexcept
+{
     writeRing (inputRing, inputWritePos, left, right, numSamples);
 
-    const auto fs = static_cast<float> (getSampleRate());
-    if (! (fs > 0.0f))
+    if (! isSupportedSampleRate (getSampleRate()))
     {
-        // Not prepared: nothing can be designed, so the audio passes untouched.
+        // No filter can be designed for such a rate, so the audio passes untouched.
         writeRing (outputRing, outputWritePos, left, right, numSamples);
         return;
     }
+    const auto fs = static_cast<float> (getSampleRate());
     const float detectorAttack = onePoleCoeff (broadbandAttackMs, fs);
 
     std::array<SlotSettings, numSlots> settings;
@@ -464,7 +521,10 @@ void KivoAudioProcessor::writeRing (std::vector<std::atomic<float>>& ring, std::
 //==============================================================================
 void KivoAudioProcessor::analyzerPoll() noexcept
 {
-    constexpr uint32_t hopSamples = 512;
+    const std::lock_guard lock (analysisMutex);
+    if (analysisOnAudioThread.load())
+        return; // an offline render analyses on the audio thread
+
     const uint32_t p = inputWritePos.load (std::memory_order_acquire);
     if (p - lastAnalysedPos >= hopSamples)
         framePass (p);
@@ -472,13 +532,42 @@ void KivoAudioProcessor::analyzerPoll() noexcept
         idleCheck();
 }
 
+void KivoAudioProcessor::resetAnalysis() noexcept
+{
+    for (auto* ring : { &inputRing, &outputRing })
+        for (auto& sample : *ring)
+            sample.store (0.0f, std::memory_order_relaxed);
+    lastAnalysedPos = inputWritePos.load (std::memory_order_relaxed);
+
+    std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentDb);
+    std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentDb);
+    {
+        const juce::SpinLock::ScopedLockType lock (bandLock);
+        std::fill (std::begin (inputBandDb), std::end (inputBandDb), silentDb);
+        std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentDb);
+    }
+
+    slotTrackers = {};
+    for (auto& target : fullAutoTargets)
+        target = {};
+    sibilance = {};
+    for (auto& published : slotTracking)
+        published.reset();
+    deEssBand.reset();
+}
+
 void KivoAudioProcessor::framePass (uint32_t writePos) noexcept
 {
     lastAnalysedPos = writePos;
 
+    // A rate that is no rate (NaN, zero, infinite, tiny) leaves the analyzer idle: no bin
+    // table or band can be built from it.
     const double sampleRate = analysisSampleRate.load();
+    if (! isSupportedSampleRate (sampleRate))
+        return;
+
     const auto fs = static_cast<float> (sampleRate);
-    if (! (sampleRate == bandTableSampleRate))
+    if (sampleRate != bandTableSampleRate)
     {
         buildDisplayBands (fs, displayBands.data());
         bandTableSampleRate = sampleRate;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Value texts of the parameters; the frequency parser also reads the "k" of its own texts.
@@ -90,6 +91,7 @@ public:
     static constexpr int fftSize = 1 << fftOrder;
     static constexpr int spectrumBins = fftSize / 2;
     static constexpr float silentDb = -100.0f;
+    static constexpr uint32_t hopSamples = 512;     // new input samples between frame passes
     static constexpr int chunkSize = 32;            // control-rate work happens once per chunk
     static constexpr float unityTolerance = 0.002f; // a released cut this close to 1 is done
 
@@ -131,6 +133,17 @@ public:
 private:
     std::unique_ptr<AnalyzerThread> analyzerThread;
 
+    // While the host renders offline, the audio thread runs the frame passes itself, at fixed
+    // positions of the input, so that an export never depends on how fast it runs. Whoever
+    // runs a frame pass holds analysisMutex: the analyzer thread on every poll, the audio
+    // thread only while it renders offline (the real-time audio thread never takes it).
+    std::mutex analysisMutex;
+    std::atomic<bool> analysisOnAudioThread { false };
+
+    // Audio thread only.
+    bool offlineStartDue = true;             // the next offline block starts a render afresh
+    uint32_t samplesToNextPass = hopSamples; // input samples until the next offline pass
+
     // Analyzer thread only.
     FftwUser fftwUser; // outlives the FFT's plans
     juce::dsp::FFT fft { fftOrder };
@@ -162,9 +175,14 @@ private:
     static void writeRing (std::vector<std::atomic<float>>& ring, std::atomic<uint32_t>& writePos, const float* left,
                            const float* right, int numSamples) noexcept;
     SlotInputs readSlotInputs (int slot) const noexcept;
+    void resetAudioPath (float sampleRate) noexcept;
+    void processOffline (float* left, float* right, int numSamples) noexcept;
+    void startOfflineRender() noexcept;
+    void processSection (float* left, float* right, int numSamples) noexcept;
 
     // The analyzer thread's work, one poll at a time.
     void analyzerPoll() noexcept;
+    void resetAnalysis() noexcept;
     void framePass (uint32_t writePos) noexcept;
     void idleCheck() noexcept;
     void transformFrame (const std::vector<std::atomic<float>>& ring, const std::atomic<uint32_t>& writePos,

@@ -38,24 +38,33 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
         button->setColour (juce::TextButton::buttonOnColourId, slotColour);
         addAndMakeVisible (*button);
     }
-    onAttachment = std::make_unique<ButtonAttachment> (tree, "on" + n, onButton);
-    autoAttachment = std::make_unique<ButtonAttachment> (tree, "auto" + n, autoButton);
-    deessAttachment = std::make_unique<ButtonAttachment> (tree, "deess" + n, deessButton);
-    fullAttachment = std::make_unique<ButtonAttachment> (tree, "full" + n, fullButton);
+    const auto attach = [&tree, n] (const char* prefix, juce::Button& button)
+    { return std::make_unique<ToggleButtonAttachment> (*tree.getParameter (prefix + n), button); };
+    onAttachment = attach ("on", onButton);
+    autoAttachment = attach ("auto", autoButton);
+    deessAttachment = attach ("deess", deessButton);
+    fullAttachment = attach ("full", fullButton);
 
-    // Runs after the click has toggled the button and its attachment has told its own
-    // parameter: switching a mode on switches the other two off; switching it off leaves them.
-    const auto clearOtherModes = [this, n] (juce::Button& button, const char* prefixA, const char* prefixB)
+    // The outline follows the switch, whoever moved it.
+    onAttachment->onShown = [this] { repaint(); };
+
+    // A user's click that switches a mode on switches the other two off; switching it off
+    // leaves them. Changes from the host only show.
+    const auto clearOtherModes = [this, n] (bool isOn, const char* prefixA, const char* prefixB)
     {
-        if (! button.getToggleState())
+        if (! isOn)
             return;
         for (const auto* prefix : { prefixA, prefixB })
             if (auto* parameter = processorRef.parameters.getParameter (prefix + n))
+            {
+                parameter->beginChangeGesture();
                 parameter->setValueNotifyingHost (0.0f);
+                parameter->endChangeGesture();
+            }
     };
-    autoButton.onClick = [this, clearOtherModes] { clearOtherModes (autoButton, "deess", "full"); };
-    deessButton.onClick = [this, clearOtherModes] { clearOtherModes (deessButton, "auto", "full"); };
-    fullButton.onClick = [this, clearOtherModes] { clearOtherModes (fullButton, "auto", "deess"); };
+    autoAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, "deess", "full"); };
+    deessAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, "auto", "full"); };
+    fullAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, "auto", "deess"); };
 
     setupKnob (attackKnob, attackLabel, "ATK");
     setupKnob (releaseKnob, releaseLabel, "REL");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "ToggleButtonAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,7 +28,6 @@ public:
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& caption);
     int currentMode() const;
@@ -45,7 +45,7 @@ private:
 
     std::unique_ptr<SliderAttachment> attackAttachment, releaseAttachment, depthAttachment, qAttachment, lowAttachment,
         highAttachment;
-    std::unique_ptr<ButtonAttachment> onAttachment, autoAttachment, deessAttachment, fullAttachment;
+    std::unique_ptr<ToggleButtonAttachment> onAttachment, autoAttachment, deessAttachment, fullAttachment;
 
     friend struct KivoPanelInspector; // test access to the controls
 

@@ -60,6 +60,20 @@ struct SlotTracking
     std::atomic<float> proposedDepthDb { 0.0f };
     std::atomic<float> fullAutoLowHz { 800.0f };
     std::atomic<float> fullAutoHighHz { 1500.0f };
+
+    // Back to what a fresh instance publishes.
+    void reset() noexcept
+    {
+        const SlotTracking fresh;
+        trackedHz.store (fresh.trackedHz.load());
+        prominenceDb.store (fresh.prominenceDb.load());
+        proposedQ.store (fresh.proposedQ.load());
+        proposedAttackMs.store (fresh.proposedAttackMs.load());
+        proposedReleaseMs.store (fresh.proposedReleaseMs.load());
+        proposedDepthDb.store (fresh.proposedDepthDb.load());
+        fullAutoLowHz.store (fresh.fullAutoLowHz.load());
+        fullAutoHighHz.store (fresh.fullAutoHighHz.load());
+    }
 };
 
 // The sibilance band the analyzer tracks, cut by slots in de-ess mode.
@@ -68,4 +82,13 @@ struct DeEssBand
     std::atomic<float> deEssLowHz { 4500.0f };
     std::atomic<float> deEssHighHz { 9500.0f };
     std::atomic<float> deEssDepthDb { 8.0f };
+
+    // Back to what a fresh instance publishes.
+    void reset() noexcept
+    {
+        const DeEssBand fresh;
+        deEssLowHz.store (fresh.deEssLowHz.load());
+        deEssHighHz.store (fresh.deEssHighHz.load());
+        deEssDepthDb.store (fresh.deEssDepthDb.load());
+    }
 };

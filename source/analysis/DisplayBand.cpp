@@ -5,6 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// A fractional bin limited to [low, high] before it becomes an integer (NaN gives low).
+int32_t binWithin (float bin, int32_t low, int32_t high) noexcept
+{
+    if (! (bin >= static_cast<float> (low)))
+        return low;
+    return bin < static_cast<float> (high) ? static_cast<int32_t> (bin) : high;
+}
+} // namespace
+
 void buildDisplayBands (float sampleRate, DisplayBand* bands) noexcept
 {
     const float binHz = binHzFor (sampleRate);
@@ -13,11 +24,11 @@ void buildDisplayBands (float sampleRate, DisplayBand* bands) noexcept
         const float lowHz = 20.0f * std::pow (1000.0f, static_cast<float> (k) / 80.0f);
         const float highHz = 20.0f * std::pow (1000.0f, static_cast<float> (k + 1) / 80.0f);
         auto& band = bands[k];
-        band.firstBin = std::clamp (static_cast<int32_t> (std::floor (lowHz / binHz)), 1, lastBin - 1);
-        const auto e = static_cast<int32_t> (std::ceil (highHz / binHz));
+        band.firstBin = binWithin (std::floor (lowHz / binHz), 1, lastBin - 1);
+        const int32_t e = binWithin (std::ceil (highHz / binHz), 0, spectrumSize);
         band.endBin = e > band.firstBin ? std::min (e, lastBin) : band.firstBin + 1;
         const float c = std::sqrt (lowHz * highHz) / binHz;
-        band.centreBin = c < 1.0f ? 1.0f : std::min (c, static_cast<float> (lastBin - 1));
+        band.centreBin = ! (c >= 1.0f) ? 1.0f : std::min (c, static_cast<float> (lastBin - 1));
     }
 }
 

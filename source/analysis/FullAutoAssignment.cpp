@@ -1,5 +1,7 @@
 #include "FullAutoAssignment.h"
 
+#include "dsp/Levels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,8 +35,6 @@ struct OccupiedRanges
         return false;
     }
 };
-
-float clampOrLow (float x, float low, float high) noexcept { return x < low ? low : std::min (x, high); }
 
 bool inConflictWindow (const FullAutoTarget (&targets)[fullAutoSlots], int slot, float hz) noexcept
 {

@@ -1,4 +1,6 @@
-// Everything a busy host does at once: the audio thread with random block sizes, a thread
+// Everything a busy host does at once: the audio thread with random block sizes, switching
+// between real time and offline from one block to the next (so that the analyzer thread and
+// the audio thread hand the frame passes back and forth), a thread
 // automating every parameter and flipping modes, the analyzer, the state saved and
 // restored from a background thread, and editors opened, resized, ticked and closed on
 // the message thread. Run it under ThreadSanitizer (preset tsan); KIVO_STRESS_SECONDS
@@ -20,7 +22,7 @@ TEST (ConcurrencyStress, HostThreadsAllAtOnce)
     processor.prepareToPlay (48000.0, 8192);
 
     std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 }, automations { 0 }, states { 0 };
+    std::atomic<int> blocks { 0 }, offlineBlocks { 0 }, automations { 0 }, states { 0 };
 
     std::thread audio (
         [&]
@@ -35,6 +37,9 @@ TEST (ConcurrencyStress, HostThreadsAllAtOnce)
                     buffer.setSample (c, i, noise (random) + 0.3f * std::sin (0.6f * static_cast<float> (i)));
             while (running)
             {
+                const bool offline = random() % 3 == 0;
+                processor.setNonRealtime (offline);
+                offlineBlocks += offline ? 1 : 0;
                 juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 1 + blocks % 2, sizes (random));
                 processor.processBlock (block, midi);
                 ++blocks;
@@ -96,9 +101,10 @@ TEST (ConcurrencyStress, HostThreadsAllAtOnce)
     automation.join();
     state.join();
 
-    std::cout << seconds << " s: " << blocks << " blocks, " << automations << " parameter changes, " << states
-              << " state round trips, " << editors << " editors" << std::endl;
+    std::cout << seconds << " s: " << blocks << " blocks (" << offlineBlocks << " offline), " << automations
+              << " parameter changes, " << states << " state round trips, " << editors << " editors" << std::endl;
     EXPECT_GT (blocks.load(), 10);
+    EXPECT_GT (offlineBlocks.load(), 2);
     EXPECT_GT (states.load(), 10);
     EXPECT_GT (editors, 0);
     for (const auto& status : processor.slotStatus)

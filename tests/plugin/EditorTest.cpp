@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
 namespace
 {
 using Rect = juce::Rectangle<int>;
@@ -160,6 +163,83 @@ TEST_F (EditorFixture, ModeButtonsExcludeEachOther)
     EXPECT_TRUE (on ("auto1"));
     EXPECT_FALSE (on ("full1"));
     EXPECT_FALSE (on ("auto0")); // other slots untouched
+}
+
+// Only a user's click on a mode button switches the other modes off. Changes from the host
+// (automation, a project load, undo, its generic view) leave every value as the host set it,
+// with the editor open as with it closed, and the buttons show them.
+TEST_F (EditorFixture, HostModeChangesLandAsSetWithTheEditorOpenOrClosed)
+{
+    using Steps = std::vector<std::pair<const char*, float>>;
+    const Steps sequences[] {
+        { { "auto1", 1 }, { "full1", 1 } },
+        { { "deess1", 1 }, { "auto1", 1 }, { "full1", 1 }, { "deess1", 0 } },
+        { { "full1", 1 }, { "full1", 0 }, { "auto1", 1 }, { "deess1", 1 } },
+        { { "on1", 1 }, { "deess1", 1 }, { "full1", 1 }, { "auto1", 1 }, { "full1", 0 } },
+    };
+    const auto value = [this] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+
+    for (const auto& steps : sequences)
+        for (const bool editorOpen : { false, true })
+        {
+            for (const auto* id : { "on1", "auto1", "deess1", "full1" })
+                processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+            if (editorOpen)
+                open();
+
+            std::map<juce::String, float> expected { { "on1", 0 }, { "auto1", 0 }, { "deess1", 0 }, { "full1", 0 } };
+            for (const auto& [id, v] : steps)
+            {
+                processor.parameters.getParameter (id)->setValueNotifyingHost (v);
+                expected[id] = v;
+            }
+
+            const auto what = juce::String (editorOpen ? "editor open, " : "editor closed, ") +
+                              juce::String (static_cast<int> (steps.size())) + " steps";
+            for (const auto& [id, v] : expected)
+                EXPECT_EQ (value (id.toRawUTF8()), v) << what << ": " << id;
+            if (editorOpen)
+            {
+                auto p = panel (1);
+                EXPECT_EQ (p.autoButton().getToggleState(), expected["auto1"] > 0.5f) << what;
+                EXPECT_EQ (p.deessButton().getToggleState(), expected["deess1"] > 0.5f) << what;
+                EXPECT_EQ (p.fullButton().getToggleState(), expected["full1"] > 0.5f) << what;
+                close();
+            }
+        }
+}
+
+// The panel's outline shows its ON switch: a change from the host repaints the panel at once,
+// not only when something else happens to repaint it.
+TEST_F (EditorFixture, OutlineFollowsTheOnSwitchAtOnce)
+{
+    struct RepaintCounter final : juce::CachedComponentImage
+    {
+        int wholePanel = 0;
+        juce::Rectangle<int> bounds;
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return ++wholePanel > 0; }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            wholePanel += area.contains (bounds) ? 1 : 0;
+            return true;
+        }
+        void releaseResources() override {}
+    };
+
+    open();
+    auto& slotPanel = inspect().panel (3);
+    auto* counter = new RepaintCounter();
+    counter->bounds = slotPanel.getLocalBounds();
+    slotPanel.setCachedComponentImage (counter); // the panel owns it from here on
+
+    for (const float on : { 1.0f, 0.0f, 1.0f })
+    {
+        counter->wholePanel = 0;
+        processor.parameters.getParameter ("on3")->setValueNotifyingHost (on);
+        EXPECT_GT (counter->wholePanel, 0) << "on " << on;
+    }
+    slotPanel.setCachedComponentImage (nullptr);
 }
 
 TEST_F (EditorFixture, KnobsReadoutAndDimmingFollowTheMode)

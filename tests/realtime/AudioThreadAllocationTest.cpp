@@ -7,7 +7,9 @@
 #include <random>
 
 // The audio thread must never touch the heap: prepare, then many blocks of every size
-// and channel count while slots switch on and off and change modes between blocks.
+// and channel count while slots switch on and off and change modes between blocks, and
+// the host switches between real time and offline rendering (whose frame passes then run
+// on the audio thread).
 TEST (AudioThread, NeverAllocates)
 {
     {
@@ -46,6 +48,7 @@ TEST (AudioThread, NeverAllocates)
                         processor.rawParams[s][p]->store (static_cast<float> (coin (random)));
             processor.rawParams[block % 4][slotLowCut]->store (noise (random) * 9000.0f + 10000.0f);
 
+            processor.setNonRealtime (block % 50 >= 30);
             const int n = blockSizes (random);
             const int channels = block % 7 == 0 ? 1 : 2;
             juce::AudioBuffer<float> view (storage.getArrayOfWritePointers(), channels, n);

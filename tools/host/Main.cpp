@@ -29,8 +29,9 @@ const char* const usageText = "usage:\n"
                               "VALUE is a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
                               "--state loads a component state (as a DAW stores it) before rendering;\n"
                               "--save-state writes the component state after rendering;\n"
-                              "--realtime delivers the blocks at the pace of playback, as a DAW does\n"
-                              "while playing, so that a plug-in's background analysis keeps up.\n"
+                              "render processes offline, as a DAW does when it exports: as fast as the\n"
+                              "plug-in goes, with the plug-in told so; --realtime instead delivers the\n"
+                              "blocks at the pace of playback, as a DAW does while playing.\n"
                               "editor shows the plug-in's editor for S seconds (default 2) while playing a\n"
                               "test signal through it (--silent: no audio), and can save a screenshot.\n";
 
@@ -369,6 +370,9 @@ int runRender (const juce::StringArray& args)
         loadComponentState (instance, options.stateIn);
     applySettings (instance, options.settings);
 
+    // An export: the plug-in learns it is not real time before it is prepared, as the
+    // process mode of its processing setup.
+    instance.setNonRealtime (! options.realtime);
     instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance.prepareToPlay (sampleRate, blockSize);
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// Binds a toggle button to a switch parameter. Unlike JUCE's button attachment, a change
+// that comes from the parameter (automation, a project load, undo, the host's own view) is
+// only shown on the button, never reported as a click, so that what a click does on top
+// (a mode button switching the other modes off) happens for the user's clicks alone, and
+// an open editor never changes what the host has set.
+class ToggleButtonAttachment final : private juce::Button::Listener
+{
+public:
+    ToggleButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& button);
+    ~ToggleButtonAttachment() override;
+
+    std::function<void (bool isOn)> onUserToggle; // after a click has reached the parameter
+    std::function<void()> onShown;                // after the button shows the parameter's value
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void show (float plainValue);
+
+    juce::Button& button;
+    juce::ParameterAttachment attachment;
+
+    JUCE_DECLARE_NON_COPYABLE (ToggleButtonAttachment)
+};

@@ -1,0 +1,265 @@
+// Offline renders (a DAW's export): the audio thread runs the analysis at fixed positions
+// of the input, so an export is exact, repeatable and sounds like playback with an
+// analyzer that keeps up, whatever the block size and however fast it runs.
+#include "KivoProcessorInspector.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Noise, a steady resonance at 1250 Hz and bursts of hiss (5 .. 9 kHz) every 0.4 s.
+juce::AudioBuffer<float> material (int numSamples)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    std::mt19937 random (5);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    float hissState[2] {};
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double t = i / rate;
+        const bool burst = i % 19200 < 4800;
+        const float body =
+            0.03f * noise (random) + 0.15f * static_cast<float> (std::sin (6.283185307179586 * 1250.0 * t));
+        // Hiss: noise through a crude band-pass made of a resonator near 7 kHz.
+        const float excitation = burst ? 0.25f * noise (random) : 0.0f;
+        const float w = 2.0f * std::cos (6.2831855f * 7000.0f / 48000.0f);
+        const float hiss = excitation + 0.9f * w * hissState[0] - 0.81f * hissState[1];
+        hissState[1] = hissState[0];
+        hissState[0] = hiss;
+        audio.setSample (0, i, body + 0.2f * hiss);
+        audio.setSample (1, i, 0.9f * body + 0.2f * hiss);
+    }
+    return audio;
+}
+
+struct ModeCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+const std::vector<ModeCase>& modeCases()
+{
+    static const std::vector<ModeCase> cases {
+        { "manual", { { "on0", 1 }, { "lo0", 1000 }, { "hi0", 1600 }, { "depth0", 12 } } },
+        { "auto", { { "on0", 1 }, { "auto0", 1 }, { "lo0", 1000 }, { "hi0", 1600 } } },
+        { "de-ess", { { "on0", 1 }, { "deess0", 1 }, { "depth0", 24 } } },
+        { "full auto x4",
+          { { "on0", 1 },
+            { "full0", 1 },
+            { "on1", 1 },
+            { "full1", 1 },
+            { "on2", 1 },
+            { "full2", 1 },
+            { "on3", 1 },
+            { "full3", 1 } } },
+    };
+    return cases;
+}
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    float trackedHz[numSlots] {};
+    float proposedDepthDb[numSlots] {};
+    float fullAutoLowHz[numSlots] {};
+    float deEssLowHz = 0.0f, deEssDepthDb = 0.0f;
+};
+
+struct Renderer
+{
+    std::unique_ptr<KivoAudioProcessor> processor = std::make_unique<KivoAudioProcessor>();
+    juce::MidiBuffer midi;
+
+    explicit Renderer (const ModeCase& mode, bool analyzerThread = true)
+    {
+        if (! analyzerThread)
+            KivoProcessorInspector { *processor }.stopAnalyzer();
+        for (const auto& [id, value] : mode.settings)
+        {
+            auto* p = processor->parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        }
+    }
+
+    void prepare (bool offline, int blockSize)
+    {
+        processor->setNonRealtime (offline);
+        processor->setPlayConfigDetails (2, 2, rate, blockSize);
+        processor->prepareToPlay (rate, blockSize);
+    }
+
+    // Processes `input` in blocks; `afterBlock` runs after each of them.
+    Render run (const juce::AudioBuffer<float>& input, int blockSize, const std::function<void()>& afterBlock = {})
+    {
+        Render r;
+        r.audio.makeCopyOf (input);
+        for (int pos = 0; pos < input.getNumSamples(); pos += blockSize)
+        {
+            const int n = std::min (blockSize, input.getNumSamples() - pos);
+            juce::AudioBuffer<float> block (r.audio.getArrayOfWritePointers(), 2, pos, n);
+            processor->processBlock (block, midi);
+            if (afterBlock)
+                afterBlock();
+        }
+        for (int s = 0; s < numSlots; ++s)
+        {
+            const auto& t = processor->slotTracking[static_cast<size_t> (s)];
+            r.trackedHz[s] = t.trackedHz.load();
+            r.proposedDepthDb[s] = t.proposedDepthDb.load();
+            r.fullAutoLowHz[s] = t.fullAutoLowHz.load();
+        }
+        r.deEssLowHz = processor->deEssBand.deEssLowHz.load();
+        r.deEssDepthDb = processor->deEssBand.deEssDepthDb.load();
+        return r;
+    }
+};
+
+Render renderOffline (const ModeCase& mode, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    Renderer renderer (mode);
+    renderer.prepare (true, blockSize);
+    return renderer.run (input, blockSize);
+}
+
+bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int c = 0; c < 2; ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
+                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+// The level in dB of what was removed, relative to the input.
+double removedDb (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+{
+    double removed = 0.0, total = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < in.getNumSamples(); ++i)
+        {
+            const double d = in.getSample (c, i) - out.getSample (c, i);
+            removed += d * d;
+            total += double (in.getSample (c, i)) * in.getSample (c, i);
+        }
+    return 10.0 * std::log10 (removed / total + 1.0e-30);
+}
+
+void expectSameAnalysis (const Render& a, const Render& b, const std::string& what)
+{
+    for (int s = 0; s < numSlots; ++s)
+    {
+        EXPECT_EQ (a.trackedHz[s], b.trackedHz[s]) << what << ", slot " << s;
+        EXPECT_EQ (a.proposedDepthDb[s], b.proposedDepthDb[s]) << what << ", slot " << s;
+        EXPECT_EQ (a.fullAutoLowHz[s], b.fullAutoLowHz[s]) << what << ", slot " << s;
+    }
+    EXPECT_EQ (a.deEssLowHz, b.deEssLowHz) << what;
+    EXPECT_EQ (a.deEssDepthDb, b.deEssDepthDb) << what;
+}
+} // namespace
+
+// Every mode at every block size: a second render is bit-identical (the analyzer thread
+// runs meanwhile and must stay out), and the analysis sees the same frames at every block
+// size. The audio differs only where the 32-sample chunks start elsewhere: not at all for
+// blocks that are multiples of 32, by hundredths of a dB in what is cut for the others.
+TEST (OfflineRender, RepeatableAndAlikeAtEveryBlockSize)
+{
+    const auto input = material (3 * 48000);
+    for (const auto& mode : modeCases())
+    {
+        const auto reference = renderOffline (mode, input, 512);
+        const double referenceDb = removedDb (input, reference.audio);
+        EXPECT_GT (referenceDb, -30.0) << mode.name << " cuts something";
+
+        for (const int blockSize : { 64, 100, 512, 1000, 4096, 8192 })
+        {
+            const auto what = std::string (mode.name) + ", blocks of " + std::to_string (blockSize);
+            const auto first = renderOffline (mode, input, blockSize);
+            const auto second = renderOffline (mode, input, blockSize);
+            EXPECT_TRUE (identical (first.audio, second.audio)) << what;
+            expectSameAnalysis (first, reference, what);
+            if (blockSize % 32 == 0)
+                EXPECT_TRUE (identical (first.audio, reference.audio)) << what;
+            EXPECT_NEAR (removedDb (input, first.audio), referenceDb, 0.05) << what;
+        }
+    }
+}
+
+// An export at 512-sample blocks is what playback gives when the analyzer runs a pass after
+// every block, before the next one: bit for bit, in every mode.
+TEST (OfflineRender, SoundsLikePlaybackWithAnAnalyzerThatKeepsUp)
+{
+    const auto input = material (2 * 48000);
+    for (const auto& mode : modeCases())
+    {
+        Renderer playback (mode, false);
+        playback.prepare (false, 512);
+        const KivoProcessorInspector inspect { *playback.processor };
+        const auto played = playback.run (input, 512, [&] { inspect.pollAnalyzer(); });
+
+        const auto exported = renderOffline (mode, input, 512);
+        EXPECT_TRUE (identical (played.audio, exported.audio)) << mode.name;
+    }
+}
+
+// Two exports in a row are identical, whatever played between them, with or without a new
+// prepareToPlay: each starts from a fresh instance's analysis.
+TEST (OfflineRender, EveryExportStartsAfresh)
+{
+    const auto input = material (48000);
+    const auto& mode = modeCases().back();
+    const auto expected = renderOffline (mode, input, 512);
+
+    Renderer renderer (mode);
+    renderer.prepare (true, 512);
+    EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "first export";
+
+    // Playback of other audio, with the analyzer thread following it.
+    juce::AudioBuffer<float> other (2, 48000);
+    for (int i = 0; i < 48000; ++i)
+        for (int c = 0; c < 2; ++c)
+            other.setSample (c, i, 0.5f * std::sin (0.3f * static_cast<float> (i)));
+    renderer.processor->setNonRealtime (false);
+    renderer.run (other, 480, [] { juce::Thread::sleep (1); });
+
+    renderer.processor->setNonRealtime (true);
+    EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "after playback, no prepare";
+
+    renderer.run (other, 700);
+    renderer.prepare (true, 512);
+    EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "after a new prepare";
+}
+
+// A host that sets up processing with a rate that is no rate: the audio passes through,
+// the analyzer stays idle, nothing is read out of range (the asan preset runs this too).
+TEST (SampleRate, ARateThatIsNoRatePassesTheAudioThrough)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto input = material (8192);
+    for (const double badRate :
+         { std::numeric_limits<double>::quiet_NaN(), 0.0, -48000.0, 1.0e-30, 1.0, 4000.0, inf, -inf, 1.0e12 })
+        for (const bool offline : { false, true })
+        {
+            Renderer renderer (modeCases().back(), false);
+            renderer.processor->setNonRealtime (offline);
+            renderer.processor->setPlayConfigDetails (2, 2, badRate, 512);
+            renderer.processor->prepareToPlay (badRate, 512);
+
+            const KivoProcessorInspector inspect { *renderer.processor };
+            const auto out = renderer.run (input, 512, [&] { inspect.pollAnalyzer(); });
+            const auto what = "rate " + std::to_string (badRate) + (offline ? ", offline" : ", real time");
+            EXPECT_TRUE (identical (out.audio, input)) << what;
+            EXPECT_EQ (out.proposedDepthDb[0], 0.0f) << what;
+            EXPECT_EQ (out.deEssLowHz, 4500.0f) << what;
+            EXPECT_EQ (inspect.bandTableSampleRate(), 0.0) << what;
+        }
+}
