@@ -466,7 +466,7 @@ void KivoAudioProcessor::processChunk (float* left, float* right, int n,
         {
             const float bandDb = levelDb (bandPeaks[s]);
             targets[s] = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
-            dsp.cut.glideCentre (slot.targetCentreHz, slot.lowHz, slot.highHz);
+            dsp.cut.glideCentre (slot.targetCentreHz);
         }
     }
     if (! anyActive)

@@ -47,11 +47,10 @@ void BellCut::setTimes (float attackMs, float releaseMs, float sampleRate) noexc
     designedReleaseMs = releaseMs;
 }
 
-void BellCut::glideCentre (float targetHz, float lowHz, float highHz) noexcept
+void BellCut::glideCentre (float targetHz) noexcept
 {
     constexpr float glidePerChunk = 0.04f;
-    const float c = smoothedCentreHz * std::pow (targetHz / smoothedCentreHz, glidePerChunk);
-    smoothedCentreHz = c < lowHz ? lowHz : std::min (c, highHz);
+    smoothedCentreHz *= std::pow (targetHz / smoothedCentreHz, glidePerChunk);
 }
 
 void BellCut::updateDesign (float sampleRate) noexcept

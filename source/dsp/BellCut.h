@@ -41,9 +41,12 @@ struct BellCut
     // Recomputes the gain smoothing coefficients when either time changed.
     void setTimes (float attackMs, float releaseMs, float sampleRate) noexcept;
 
-    // One step of the centre towards targetHz (4 % of the way on a log scale per chunk),
-    // then pulled into the band lowHz..highHz.
-    void glideCentre (float targetHz, float lowHz, float highHz) noexcept;
+    // One step of the centre towards targetHz, 4 % of the way on a log scale per chunk. The
+    // target lies in the slot's band, so a centre in the band stays in it. When the band
+    // moves (its edges automated, a mode switch, a new full-auto band) the centre glides
+    // into it at the same pace rather than jumping: a deep, narrow cut that jumps makes the
+    // filter ring, up to 14 times the input's peak after a jump to a low band.
+    void glideCentre (float targetHz) noexcept;
 
     // Smooths the gain towards targetGain over n samples (1..32) and filters the samples
     // in place; channel1 may be null. Coefficients are interpolated linearly from the

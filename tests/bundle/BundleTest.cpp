@@ -261,14 +261,17 @@ TEST_F (BundleTest, DamagedPrivateDataNeitherHangsNorCrashes)
         return text;
     };
     const std::string tree ("JUCEPrivateData\0", 16);
-    const std::string bypass ("\x01\x01" "Bypass\0", 9);
+    const std::string bypass ("\x01\x01"
+                              "Bypass\0",
+                              9);
     const std::string huge ("\x04\xff\xff\xff\x7f", 5); // 2^31 - 1 as a compressed int
     const std::pair<const char*, std::string> cases[] {
         { "2^31 properties", tree + huge },
         { "2^31 children", tree + std::string ("\0", 1) + huge },
         { "2^31 array elements", tree + bypass + std::string ("\x01\x01\x07", 3) + huge },
         { "a 2 GiB binary value", tree + bypass + huge + "\x08" },
-        { "300000 nested children", tree + std::string ("\0\x01\x01", 3) + repeated (std::string ("X\0\0\x01\x01", 5), 300000) },
+        { "300000 nested children",
+          tree + std::string ("\0\x01\x01", 3) + repeated (std::string ("X\0\0\x01\x01", 5), 300000) },
         { "300000 nested arrays", tree + bypass + repeated ("\x01\x05\x07\x01\x01", 300000) },
     };
 
@@ -391,14 +394,16 @@ TEST_F (BundleTest, LoudBurstsInASlotsBandAreCutAndAQuietToneIsNot)
     ASSERT_EQ (rendered.getNumSamples(), length);
 
     // Band-pass loss at the centre (-1.05 dB), the two-octave band's share (-6.99 dB) and
-    // 3 dB of headroom leave 2.94 dB of excess; depth 12 cuts 2 dB per dB of excess.
+    // 3 dB of headroom leave 2.94 dB of excess; depth 12 cuts 2 dB per dB of excess. The
+    // render is an export, so the analysis runs: the bell's centre follows the tracked tone,
+    // and in some bursts has not quite reached it by their middle (up to 0.35 dB less cut).
     const double expectedCutDb = 2.0 * (-1.05 + 6.99 - 3.0);
     for (int burst = 0; burst < 6; ++burst)
     {
         const int start = burst * 24000 + 4800; // the steady middle of the burst
         const double before = toneAmplitude (audio, 4000.0, rate, start, 2400);
         const double after = toneAmplitude (rendered, 4000.0, rate, start, 2400);
-        EXPECT_NEAR (juce::Decibels::gainToDecibels (after / before), -expectedCutDb, 0.3) << "burst " << burst;
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (after / before), -expectedCutDb, 0.4) << "burst " << burst;
     }
     const double toneBefore = toneAmplitude (audio, 200.0, rate, 0, length);
     const double toneAfter = toneAmplitude (rendered, 200.0, rate, 0, length);

@@ -52,19 +52,18 @@ TEST (BellCut, GainFallsWithAttackAndRisesWithRelease)
     EXPECT_EQ (cut.gain, 0.7f);
 }
 
-TEST (BellCut, CentreGlidesGeometricallyAndStaysInTheBand)
+TEST (BellCut, CentreGlidesGeometrically)
 {
     BellCut cut;
     cut.smoothedCentreHz = 1000.0f;
     for (int i = 0; i < 17; ++i)
-        cut.glideCentre (2000.0f, 100.0f, 10000.0f);
+        cut.glideCentre (2000.0f);
     EXPECT_NEAR (std::log2 (cut.smoothedCentreHz / 1000.0f), 0.5f, 0.01f);
 
-    cut.smoothedCentreHz = 1000.0f;
-    cut.glideCentre (2500.0f, 2000.0f, 3000.0f);
-    EXPECT_EQ (cut.smoothedCentreHz, 2000.0f);
-    cut.glideCentre (300.0f, 100.0f, 500.0f);
-    EXPECT_EQ (cut.smoothedCentreHz, 500.0f);
+    // A band that moved far away is reached at the same pace, never in one jump.
+    cut.smoothedCentreHz = 100.0f;
+    cut.glideCentre (4000.0f);
+    EXPECT_NEAR (cut.smoothedCentreHz, 100.0f * std::pow (40.0f, 0.04f), 0.01f);
 }
 
 TEST (BellCut, DesignIsCachedByCentreQAndRate)

@@ -188,7 +188,9 @@ TEST (OfflineRender, RepeatableAndAlikeAtEveryBlockSize)
             EXPECT_TRUE (identical (first.audio, second.audio)) << what;
             expectSameAnalysis (first, reference, what);
             if (blockSize % 32 == 0)
+            {
                 EXPECT_TRUE (identical (first.audio, reference.audio)) << what;
+            }
             EXPECT_NEAR (removedDb (input, first.audio), referenceDb, 0.05) << what;
         }
     }

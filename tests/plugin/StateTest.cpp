@@ -128,8 +128,8 @@ TEST (State, SkewedValuesSettleOnTheFirstRestore)
             const bool fromText = random.nextBool();
             const float value = fromText ? range.start + (range.end - range.start) * random.nextFloat()
                                          : ranged->convertFrom0to1 (random.nextFloat());
-            text += "<PARAM id=\"" + ranged->getParameterID().toStdString() + "\" value=\""
-                    + juce::String (value, 9).toStdString() + "\"/>";
+            text += "<PARAM id=\"" + ranged->getParameterID().toStdString() + "\" value=\"" +
+                    juce::String (value, 9).toStdString() + "\"/>";
         }
         text += "</PARAMS>";
 
@@ -221,10 +221,9 @@ TEST (State, NonFiniteValuesTakeTheParametersDefault)
     setPlain (processor, "lo1", 500.0f);
     setPlain (processor, "depth1", 3.0f);
     setPlain (processor, "rel1", 200.0f);
-    restore (processor,
-             blockWithText (R"(<PARAMS><PARAM id="q1" value="nan"/><PARAM id="lo1" value="inf"/>)"
-                            R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/>)"
-                            R"(<OTHER id="rel1" value="nan"/></PARAMS>)"));
+    restore (processor, blockWithText (R"(<PARAMS><PARAM id="q1" value="nan"/><PARAM id="lo1" value="inf"/>)"
+                                       R"(<PARAM id="depth1" value="-1e999"/><PARAM id="atk1" value="7.5"/>)"
+                                       R"(<OTHER id="rel1" value="nan"/></PARAMS>)"));
     EXPECT_FLOAT_EQ (plain (processor, "q1"), 5.0f);
     EXPECT_FLOAT_EQ (plain (processor, "lo1"), 300.0f);
     EXPECT_FLOAT_EQ (plain (processor, "depth1"), 6.0f);
