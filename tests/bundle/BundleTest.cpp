@@ -442,6 +442,127 @@ std::vector<std::array<double, 2>> bandEnergies (const juce::AudioBuffer<float>&
 }
 } // namespace
 
+namespace
+{
+// Noise, a steady resonance at 1250 Hz and bursts of hiss (about 5 .. 9 kHz) every 0.4 s.
+juce::AudioBuffer<float> resonanceAndHiss (int numSamples, double rate)
+{
+    juce::AudioBuffer<float> audio (2, numSamples);
+    juce::Random random (7);
+    const float w = 2.0f * std::cos (6.2831855f * 7000.0f / static_cast<float> (rate));
+    float y1 = 0.0f, y2 = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float body = 0.06f * (random.nextFloat() - 0.5f) +
+                           0.15f * static_cast<float> (std::sin (6.283185307179586 * 1250.0 * i / rate));
+        const float excitation = i % 19200 < 4800 ? 0.9f * (random.nextFloat() - 0.5f) : 0.0f;
+        const float hiss = excitation + 0.9f * w * y1 - 0.81f * y2;
+        y2 = y1;
+        y1 = hiss;
+        audio.setSample (0, i, body + 0.2f * hiss);
+        audio.setSample (1, i, 0.9f * body + 0.2f * hiss);
+    }
+    return audio;
+}
+
+// How much the hiss bursts lost, in dB: 4.5 .. 11 kHz energy of the frames in a burst.
+double hissChangeDb (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, double rate)
+{
+    const auto in = bandEnergies (before, rate);
+    const auto out = bandEnergies (after, rate);
+    double energyIn = 0.0, energyOut = 0.0;
+    for (size_t f = 0; f < in.size(); ++f)
+        if ((f * 1024) % 19200 < 3600)
+        {
+            energyIn += in[f][1];
+            energyOut += out[f][1];
+        }
+    return 10.0 * std::log10 (energyOut / energyIn);
+}
+} // namespace
+
+// kivo-host renders offline, as a DAW exports: in every mode a render is bit-identical when
+// repeated and alike at any block size, and De-Ess and Full Auto cut in an export what they
+// cut at the pace of playback.
+TEST_F (BundleTest, ExportsAreRepeatableAndSoundLikePlayback)
+{
+    constexpr double rate = 48000.0;
+    const auto audio = resonanceAndHiss (2 * 48000, rate);
+    const auto in = dir.getChildFile ("material.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (in.createOutputStream().release(), rate, 2, 32, {}, 0));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    const auto toneChangeDb = [&] (const juce::AudioBuffer<float>& out)
+    {
+        const int start = 48000, length = 48000; // the second second, once everything has settled
+        return juce::Decibels::gainToDecibels (toneAmplitude (out, 1250.0, rate, start, length) /
+                                               toneAmplitude (audio, 1250.0, rate, start, length));
+    };
+    const auto hissChange = [&] (const juce::AudioBuffer<float>& out) { return hissChangeDb (audio, out, rate); };
+
+    struct Mode
+    {
+        const char* name;
+        juce::StringArray settings;
+        bool measuresHiss;
+        double playbackToleranceDb; // 0: not compared with playback
+    };
+    const Mode modes[] {
+        { "manual", { "on0=on", "lo0=1000", "hi0=1600", "depth0=12" }, false, 0.0 },
+        { "auto", { "on0=on", "auto0=on", "lo0=1000", "hi0=1600" }, false, 0.0 },
+        { "de-ess", { "on0=on", "deess0=on", "depth0=24" }, true, 0.5 },
+        { "full auto", { "on0=on", "full0=on", "on1=on", "full1=on" }, false, 0.5 },
+    };
+    const auto render = [&] (const Mode& mode, const juce::String& name, juce::StringArray options)
+    {
+        const auto out = dir.getChildFile (name + ".wav");
+        juce::StringArray args { "render", bundle, in.getFullPathName(), out.getFullPathName() };
+        args.addArray (options);
+        for (const auto& setting : mode.settings)
+            args.addArray ({ "--set", setting });
+        const auto result = runHost (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readWav (out);
+    };
+    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        return a.getNumSamples() == b.getNumSamples() &&
+               std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * size_t (a.getNumSamples())) ==
+                   0 &&
+               std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * size_t (a.getNumSamples())) ==
+                   0;
+    };
+
+    for (const auto& mode : modes)
+    {
+        const auto measure = [&] (const juce::AudioBuffer<float>& out)
+        { return mode.measuresHiss ? hissChange (out) : toneChangeDb (out); };
+        const auto exported = render (mode, "export", { "--block", "512" });
+        const double exportedDb = measure (exported);
+        EXPECT_LT (exportedDb, -1.0) << mode.name << " cuts";
+
+        for (const auto* block : { "64", "4096", "1000" })
+        {
+            const auto what = juce::String (mode.name) + ", blocks of " + block;
+            const auto first = render (mode, "first", { "--block", block });
+            EXPECT_TRUE (same (first, render (mode, "second", { "--block", block }))) << what;
+            EXPECT_NEAR (measure (first), exportedDb, 0.05) << what;
+        }
+
+        if (mode.playbackToleranceDb > 0.0)
+        {
+            // Blocks of 128 at the pace of playback: the analyzer thread's passes fall where its
+            // 5 ms polls find 512 new samples, not on the export's fixed positions.
+            const double playedDb = measure (render (mode, "played", { "--block", "128", "--realtime" }));
+            EXPECT_NEAR (exportedDb, playedDb, mode.playbackToleranceDb) << mode.name;
+            std::cout << mode.name << ": export " << exportedDb << " dB, playback " << playedDb << " dB" << std::endl;
+        }
+    }
+}
+
 TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
 {
     const auto speech = dir.getChildFile ("speech.wav");
@@ -454,8 +575,8 @@ TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
     ASSERT_TRUE (speech.existsAsFile());
 
     const auto out = dir.getChildFile ("deessed.wav");
-    const auto result = runHost ({ "render", bundle, speech.getFullPathName(), out.getFullPathName(), "--realtime",
-                                   "--set", "on0=on", "--set", "deess0=on", "--set", "depth0=24" });
+    const auto result = runHost ({ "render", bundle, speech.getFullPathName(), out.getFullPathName(), "--set", "on0=on",
+                                   "--set", "deess0=on", "--set", "depth0=24" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     double rate = 0.0;
