@@ -1,5 +1,6 @@
 // processBlock at 48 kHz in 512-sample blocks. Counters: ns per sample frame and the
-// multiple of real time (frames per second / 48000).
+// multiple of real time (frames per second / 48000). The export cases render offline, so
+// the analyzer's frame passes run inside processBlock and count.
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -35,12 +36,21 @@ juce::AudioBuffer<float> makeSignal (int channels, Signal kind)
     return buffer;
 }
 
-void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal kind)
+enum class Render
+{
+    playback,
+    exportFullAuto // offline, every slot on in full auto
+};
+
+void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal kind, Render render = Render::playback)
 {
     KivoAudioProcessor processor;
+    processor.setNonRealtime (render != Render::playback);
     for (int s = 0; s < slotsOn; ++s)
     {
         processor.rawParams[s][slotOn]->store (1.0f);
+        if (render == Render::exportFullAuto)
+            processor.rawParams[s][slotFullAuto]->store (1.0f);
         processor.rawParams[s][slotDepth]->store (24.0f);
         if (kind == Signal::resonance)
         {
@@ -78,7 +88,13 @@ static void fourManualSlotsOnNoise (benchmark::State& state) { runProcessBlock (
 static void fourSlotsCutting (benchmark::State& state) { runProcessBlock (state, 2, 4, Signal::resonance); }
 static void fourSlotsCuttingMono (benchmark::State& state) { runProcessBlock (state, 1, 4, Signal::resonance); }
 
+static void exportFourFullAutoSlots (benchmark::State& state)
+{
+    runProcessBlock (state, 2, 4, Signal::resonance, Render::exportFullAuto);
+}
+
 BENCHMARK (allSlotsOff);
 BENCHMARK (fourManualSlotsOnNoise);
 BENCHMARK (fourSlotsCutting);
 BENCHMARK (fourSlotsCuttingMono);
+BENCHMARK (exportFourFullAutoSlots);
