@@ -12,7 +12,7 @@ juceVersion=8.0.6+ds-2
 vst3Version=3.7.10.14+~4.13.3-4
 
 packages=(
-  cmake ninja-build ccache g++ clang pkg-config dpkg-dev
+  cmake ninja-build ccache g++ clang clang-format pkg-config dpkg-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libfreetype-dev libfontconfig1-dev libasound2-dev
   zlib1g-dev libpng-dev libjpeg-dev

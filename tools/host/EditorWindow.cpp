@@ -33,10 +33,10 @@ public:
             {
                 const double t = static_cast<double> (sample) / rate;
                 const bool burst = (sample / 12000) % 3 == 2;
-                const auto v = static_cast<float> (0.2 * std::sin (6.283185307179586 * 180.0 * t)
-                                                   + 0.05 * std::sin (6.283185307179586 * 2400.0 * t)
-                                                   + (burst ? 0.25 * std::sin (6.283185307179586 * 7000.0 * t) : 0.0)
-                                                   + 0.02 * (random.nextFloat() - 0.5f));
+                const auto v = static_cast<float> (0.2 * std::sin (6.283185307179586 * 180.0 * t) +
+                                                   0.05 * std::sin (6.283185307179586 * 2400.0 * t) +
+                                                   (burst ? 0.25 * std::sin (6.283185307179586 * 7000.0 * t) : 0.0) +
+                                                   0.02 * (random.nextFloat() - 0.5f));
                 for (int c = 0; c < buffer.getNumChannels(); ++c)
                     buffer.setSample (c, i, v);
             }
@@ -104,7 +104,8 @@ void prepareX11ForPlugins()
     XSetErrorHandler (ignoreXError);
 }
 
-juce::String showEditor (juce::AudioPluginInstance& instance, double seconds, bool withAudio, const juce::File& screenshot)
+juce::String showEditor (juce::AudioPluginInstance& instance, double seconds, bool withAudio,
+                         const juce::File& screenshot)
 {
     if (! instance.hasEditor())
         return "the plug-in has no editor";
