@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
-#include "StateText.h"
+#include "SavedState.h"
 #include "analysis/SpectrumLayout.h"
 #include "analysis/SpectrumSmoothing.h"
 #include "analysis/TrackingRules.h"
@@ -14,16 +14,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <set>
 #include <vector>
 
 namespace
 {
-constexpr uint32_t stateMagic = 0x21324356;
-constexpr const char* stateTreeType = "PARAMS";
-constexpr const char* editorWidthAttribute = "editorWidth";
-constexpr const char* editorHeightAttribute = "editorHeight";
 
 constexpr const char* slotParamPrefixes[numSlotParams] { "on", "atk", "rel",  "depth", "q",
                                                          "lo", "hi",  "auto", "deess", "full" };
@@ -33,73 +27,6 @@ juce::NormalisableRange<float> skewedRange (float start, float end, float centre
     juce::NormalisableRange<float> range (start, end);
     range.setSkewForCentre (centre);
     return range;
-}
-
-// The XML of a saved state block, or null when the block is not one of ours or its
-// text could harm the parser. Reads only the bytes actually present.
-std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes < 9)
-        return {};
-
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
-        return {};
-
-    const auto declaredLength = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (bytes + 4));
-    if (declaredLength <= 0)
-        return {};
-
-    const auto available = std::min (static_cast<size_t> (declaredLength), static_cast<size_t> (sizeInBytes) - 8);
-    const auto* text = reinterpret_cast<const char*> (bytes + 8);
-    const auto textLength = strnlen (text, available);
-
-    if (textLength == 0 || ! statetext::isAcceptable (text, textLength))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, static_cast<int> (textLength)));
-}
-
-// XML allows no attribute twice, but the parser keeps both copies. The tree would then
-// read the first and save the last, so only the first, the one read, is kept. Lookups by
-// name are linear, so the rebuild runs only when a name does repeat.
-void keepFirstOfRepeatedProperties (juce::ValueTree tree)
-{
-    std::set<juce::String> names;
-    std::vector<juce::Identifier> order;
-    const int count = tree.getNumProperties();
-    for (int i = 0; i < count; ++i)
-        if (const auto name = tree.getPropertyName (i); names.insert (name.toString()).second)
-            order.push_back (name);
-
-    if (static_cast<int> (order.size()) != count)
-    {
-        std::vector<juce::var> values;
-        for (const auto& name : order)
-            values.push_back (tree.getProperty (name));
-        tree.removeAllProperties (nullptr);
-        for (size_t i = 0; i < order.size(); ++i)
-            tree.setProperty (order[i], values[i], nullptr);
-    }
-
-    for (auto child : tree)
-        keepFirstOfRepeatedProperties (child);
-}
-
-// The value a parameter settles on when restored from `plain`. A restore converts to the
-// normalised value and back, and on a skewed range that cycle moves about one value in
-// twenty by an ULP or two, again on every save and reload. Our ranges reach a value that
-// the cycle keeps within ten steps; the cap only guards against a range that never does.
-float settledPlainValue (const juce::RangedAudioParameter& parameter, float plain)
-{
-    for (int step = 0; step < 32; ++step)
-    {
-        const float next = parameter.convertFrom0to1 (parameter.convertTo0to1 (plain));
-        if (next == plain)
-            break;
-        plain = next;
-    }
-    return plain;
 }
 } // namespace
 
@@ -210,7 +137,7 @@ KivoAudioProcessor::KivoAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , parameters (*this, nullptr, juce::Identifier (stateTreeType), createLayout())
+    , parameters (*this, nullptr, juce::Identifier (savedStateType), createLayout())
 {
     for (int s = 0; s < numSlots; ++s)
         for (int p = 0; p < numSlotParams; ++p)
@@ -725,59 +652,17 @@ void KivoAudioProcessor::changeProgramName (int, const juce::String&) {}
 //==============================================================================
 void KivoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
-    const auto xml = state.createXml();
-    if (xml == nullptr)
-        return;
-
-    const auto size = editorSize.load();
-    if (size.width > 0 && size.height > 0)
-    {
-        xml->setAttribute (editorWidthAttribute, size.width);
-        xml->setAttribute (editorHeightAttribute, size.height);
-    }
-    copyXmlToBinary (*xml, destData);
+    writeSavedState (parameters, editorSize.load(), destData);
 }
 
 void KivoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = parseStateBlock (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTreeType))
-        return;
-
-    const EditorSize size { statetext::parseLeadingInt (xml->getStringAttribute (editorWidthAttribute).toRawUTF8()),
-                            statetext::parseLeadingInt (xml->getStringAttribute (editorHeightAttribute).toRawUTF8()) };
-
-    xml->setTagName (stateTreeType);
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
-        return;
-
-    keepFirstOfRepeatedProperties (tree);
-
-    // The size lives beside the tree, not in it: left in, it would be saved again later
-    // even after an editor had stored no size.
-    tree.removeProperty (editorWidthAttribute, nullptr);
-    tree.removeProperty (editorHeightAttribute, nullptr);
-
-    // Each value as the parameter will hold it, written the way the tree writes numbers, so
-    // that the next save gives back what it reads (a damaged text like value="1.0x" would
-    // otherwise be saved once as it came and then as a number, and a skewed value would
-    // creep). A NaN or infinite value survives range snapping and would silence a slot for
-    // good: it takes the default. The tree binds a parameter to any child with its id,
-    // whatever the element's name, so every such child is read the same way.
-    for (auto child : tree)
+    // A block that is not ours changes nothing.
+    if (auto restored = readSavedState (data, sizeInBytes, parameters))
     {
-        auto* target = parameters.getParameter (child.getProperty ("id").toString());
-        if (target == nullptr || ! child.hasProperty ("value"))
-            continue;
-        const float read = child.getProperty ("value").toString().getFloatValue();
-        const float plain = std::isfinite (read) ? read : target->convertFrom0to1 (target->getDefaultValue());
-        child.setProperty ("value", settledPlainValue (*target, plain), nullptr);
+        editorSize.store (restored->editorSize);
+        parameters.replaceState (restored->tree);
     }
-
-    editorSize.store (size);
-    parameters.replaceState (tree);
 }
 
 bool KivoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

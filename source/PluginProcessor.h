@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "FftwUser.h"
+#include "SavedState.h"
 #include "SlotTypes.h"
 #include "analysis/DisplayBand.h"
 #include "analysis/FullAutoAssignment.h"
@@ -29,15 +30,6 @@ float frequencyFromText (const juce::String& text);
 
 // The ID of a slot parameter, such as "lo2".
 juce::String slotParamId (int slot, SlotParam param);
-
-// The editor's last size, kept in one word so that a width never pairs with another
-// writer's height (the state may be restored off the message thread).
-struct EditorSize
-{
-    int32_t width = 0;
-    int32_t height = 0;
-};
-static_assert (std::atomic<EditorSize>::is_always_lock_free);
 
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
