@@ -1,10 +1,12 @@
 #include "PluginProcessor.h"
 
+#include "ParameterLayout.h"
 #include "PluginEditor.h"
 #include "SavedState.h"
 #include "analysis/SpectrumLayout.h"
 #include "analysis/SpectrumSmoothing.h"
 #include "analysis/TrackingRules.h"
+#include "dsp/BandEdges.h"
 #include "dsp/BellChain.h"
 #include "dsp/DetectorBank.h"
 #include "dsp/EnvelopeFollower.h"
@@ -16,103 +18,9 @@
 #include <cmath>
 #include <vector>
 
-namespace
-{
-
-constexpr const char* slotParamPrefixes[numSlotParams] { "on", "atk", "rel",  "depth", "q",
-                                                         "lo", "hi",  "auto", "deess", "full" };
-
-juce::NormalisableRange<float> skewedRange (float start, float end, float centre)
-{
-    juce::NormalisableRange<float> range (start, end);
-    range.setSkewForCentre (centre);
-    return range;
-}
-} // namespace
-
-//==============================================================================
-juce::String frequencyText (float hz)
-{
-    if (hz >= 1000.0f)
-        return juce::String (hz / 1000.0f, 2) + " kHz";
-    return juce::String (static_cast<int> (std::lround (hz))) + " Hz";
-}
-
-juce::String millisecondsText (float ms)
-{
-    if (ms < 10.0f)
-        return juce::String (ms, 1) + " ms";
-    return juce::String (static_cast<int> (std::lround (ms))) + " ms";
-}
-
-juce::String decibelsText (float db) { return juce::String (db, 1) + " dB"; }
-
-juce::String plainNumberText (float value) { return juce::String (value, 1); }
-
-float frequencyFromText (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    auto hz = trimmed.getFloatValue();
-    if (trimmed.containsAnyOf ("kK"))
-        hz *= 1000.0f;
-    // Nonsense must not become a NaN frequency; the range then snaps it to its bottom.
-    return std::isfinite (hz) ? hz : 0.0f;
-}
-
-juce::String slotParamId (int slot, SlotParam param)
-{
-    return juce::String (slotParamPrefixes[param]) + juce::String (slot);
-}
-
-//==============================================================================
 juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLayout()
 {
-    using Float = juce::AudioParameterFloat;
-    using Bool = juce::AudioParameterBool;
-    using Attributes = juce::AudioParameterFloatAttributes;
-
-    constexpr float lowCutDefaultsHz[numSlots] { 90.0f, 300.0f, 1500.0f, 4500.0f };
-    constexpr float hiCutDefaultsHz[numSlots] { 300.0f, 1200.0f, 4500.0f, 9500.0f };
-    constexpr int versionHint = 1;
-
-    const auto frequency =
-        Attributes()
-            .withStringFromValueFunction ([] (float v, int) { return frequencyText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return frequencyFromText (t); })
-            .withLabel ("Hz");
-    const auto milliseconds =
-        Attributes().withStringFromValueFunction ([] (float v, int) { return millisecondsText (v); }).withLabel ("ms");
-    const auto decibels =
-        Attributes().withStringFromValueFunction ([] (float v, int) { return decibelsText (v); }).withLabel ("dB");
-    const auto plainNumber =
-        Attributes().withStringFromValueFunction ([] (float v, int) { return plainNumberText (v); });
-
-    const auto frequencyRange = skewedRange (40.0f, 20000.0f, 1000.0f);
-
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (int s = 0; s < numSlots; ++s)
-    {
-        const auto name = "Slot " + juce::String (s + 1);
-        const auto id = [s] (SlotParam p) { return juce::ParameterID { slotParamId (s, p), versionHint }; };
-
-        layout.add (std::make_unique<Bool> (id (slotOn), name + " On", false));
-        layout.add (std::make_unique<Float> (id (slotAttack), name + " Attack", skewedRange (0.1f, 100.0f, 5.0f), 2.0f,
-                                             milliseconds));
-        layout.add (std::make_unique<Float> (id (slotRelease), name + " Release", skewedRange (5.0f, 500.0f, 80.0f),
-                                             80.0f, milliseconds));
-        layout.add (std::make_unique<Float> (id (slotDepth), name + " Depth",
-                                             juce::NormalisableRange<float> (0.0f, 24.0f), 6.0f, decibels));
-        layout.add (
-            std::make_unique<Float> (id (slotQ), name + " Q", skewedRange (0.7f, 18.0f, 4.0f), 5.0f, plainNumber));
-        layout.add (std::make_unique<Float> (id (slotLowCut), name + " Low Cut", frequencyRange, lowCutDefaultsHz[s],
-                                             frequency));
-        layout.add (
-            std::make_unique<Float> (id (slotHiCut), name + " Hi Cut", frequencyRange, hiCutDefaultsHz[s], frequency));
-        layout.add (std::make_unique<Bool> (id (slotAuto), name + " Auto", false));
-        layout.add (std::make_unique<Bool> (id (slotDeEss), name + " De-Ess", false));
-        layout.add (std::make_unique<Bool> (id (slotFullAuto), name + " Full Auto", false));
-    }
-    return layout;
+    return createParameterLayout();
 }
 
 //==============================================================================
@@ -507,7 +415,7 @@ void KivoAudioProcessor::framePass (uint32_t writePos) noexcept
     const float binHz = binHzFor (fs);
     assignBands (binHz);
     for (int s = 0; s < numSlots; ++s)
-        if (rawParams[s][slotOn]->load() > 0.5f)
+        if (isSwitchOn (rawParams[s][slotOn]->load()))
             analyzeSlot (s, sampleRate);
 
     lastFrameMs = millisecondClock();
@@ -563,9 +471,9 @@ void KivoAudioProcessor::assignBands (float binHz) noexcept
     FullAutoSlotInputs slots[numSlots];
     for (int s = 0; s < numSlots; ++s)
     {
-        slots[s].on = rawParams[s][slotOn]->load() > 0.5f;
-        slots[s].fullAuto = rawParams[s][slotFullAuto]->load() > 0.5f;
-        slots[s].deEss = rawParams[s][slotDeEss]->load() > 0.5f;
+        slots[s].on = isSwitchOn (rawParams[s][slotOn]->load());
+        slots[s].fullAuto = isSwitchOn (rawParams[s][slotFullAuto]->load());
+        slots[s].deEss = isSwitchOn (rawParams[s][slotDeEss]->load());
         slots[s].lowCutHz = rawParams[s][slotLowCut]->load();
         slots[s].hiCutHz = rawParams[s][slotHiCut]->load();
     }
@@ -588,8 +496,10 @@ void KivoAudioProcessor::analyzeSlot (int slot, double sampleRate) noexcept
     auto& published = slotTracking[index];
     const auto param = [this, slot] (SlotParam p) { return rawParams[slot][p]->load(); };
 
-    float lowHz = 0.0f, highHz = 0.0f;
-    if (param (slotFullAuto) > 0.5f)
+    const auto mode =
+        slotModeFor (isSwitchOn (param (slotAuto)), isSwitchOn (param (slotDeEss)), isSwitchOn (param (slotFullAuto)));
+    BandEdges band;
+    if (mode == modeFullAuto)
     {
         const auto& target = fullAutoTargets[index];
         if (target.isDeEss)
@@ -604,21 +514,15 @@ void KivoAudioProcessor::analyzeSlot (int slot, double sampleRate) noexcept
             published.proposedDepthDb.store (depthForProminence (prominence));
             return;
         }
-        lowHz = published.fullAutoLowHz.load();
-        highHz = published.fullAutoHighHz.load();
+        band = { published.fullAutoLowHz.load(), published.fullAutoHighHz.load() };
     }
-    else if (param (slotDeEss) > 0.5f)
-    {
-        lowHz = sibilance.bandLowHz;
-        highHz = sibilance.bandHighHz;
-    }
+    else if (mode == modeDeEss)
+        band = { sibilance.bandLowHz, sibilance.bandHighHz };
     else
-    {
-        lowHz = clampOrLow (param (slotLowCut), 40.0f, 17000.0f);
-        highHz = clampOrLow (param (slotHiCut), 1.15f * lowHz, 20000.0f);
-    }
-    publishTracking (slot,
-                     trackResonance (tracker, inputSpectrumDb.data(), binHz, lowHz, highHz, medianScratch.data()));
+        band = bandEdgesFor (param (slotLowCut), param (slotHiCut));
+
+    publishTracking (
+        slot, trackResonance (tracker, inputSpectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data()));
 }
 
 void KivoAudioProcessor::publishTracking (int slot, const TrackingProposal& proposal) noexcept

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "FftwUser.h"
+#include "ParameterLayout.h"
 #include "SavedState.h"
 #include "SlotTypes.h"
 #include "analysis/DisplayBand.h"
@@ -20,16 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-// Value texts of the parameters; the frequency parser also reads the "k" of its own texts.
-juce::String frequencyText (float hz);
-juce::String millisecondsText (float ms);
-juce::String decibelsText (float db);
-juce::String plainNumberText (float value);
-float frequencyFromText (const juce::String& text);
-
-// The ID of a slot parameter, such as "lo2".
-juce::String slotParamId (int slot, SlotParam param);
 
 class KivoAudioProcessor final : public juce::AudioProcessor
 {

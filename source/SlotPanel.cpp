@@ -30,7 +30,6 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
     , slotColour (colourForSlot (slot))
 {
     auto& tree = processorRef.parameters;
-    const auto n = juce::String (slotIndex);
 
     for (auto* button : { &onButton, &autoButton, &deessButton, &fullButton })
     {
@@ -38,33 +37,35 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
         button->setColour (juce::TextButton::buttonOnColourId, slotColour);
         addAndMakeVisible (*button);
     }
-    const auto attach = [&tree, n] (const char* prefix, juce::Button& button)
-    { return std::make_unique<ToggleButtonAttachment> (*tree.getParameter (prefix + n), button); };
-    onAttachment = attach ("on", onButton);
-    autoAttachment = attach ("auto", autoButton);
-    deessAttachment = attach ("deess", deessButton);
-    fullAttachment = attach ("full", fullButton);
+    const auto parameter = [this, &tree] (SlotParam param)
+    { return tree.getParameter (slotParamId (slotIndex, param)); };
+    const auto attach = [&parameter] (SlotParam param, juce::Button& button)
+    { return std::make_unique<ToggleButtonAttachment> (*parameter (param), button); };
+    onAttachment = attach (slotOn, onButton);
+    autoAttachment = attach (slotAuto, autoButton);
+    deessAttachment = attach (slotDeEss, deessButton);
+    fullAttachment = attach (slotFullAuto, fullButton);
 
     // The outline follows the switch, whoever moved it.
     onAttachment->onShown = [this] { repaint(); };
 
     // A user's click that switches a mode on switches the other two off; switching it off
     // leaves them. Changes from the host only show.
-    const auto clearOtherModes = [this, n] (bool isOn, const char* prefixA, const char* prefixB)
+    const auto clearOtherModes = [parameter] (bool isOn, SlotParam otherA, SlotParam otherB)
     {
         if (! isOn)
             return;
-        for (const auto* prefix : { prefixA, prefixB })
-            if (auto* parameter = processorRef.parameters.getParameter (prefix + n))
-            {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (0.0f);
-                parameter->endChangeGesture();
-            }
+        for (const auto other : { otherA, otherB })
+        {
+            auto* p = parameter (other);
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (0.0f);
+            p->endChangeGesture();
+        }
     };
-    autoAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, "deess", "full"); };
-    deessAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, "auto", "full"); };
-    fullAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, "auto", "deess"); };
+    autoAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, slotDeEss, slotFullAuto); };
+    deessAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, slotAuto, slotFullAuto); };
+    fullAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, slotAuto, slotDeEss); };
 
     setupKnob (attackKnob, attackLabel, "ATK");
     setupKnob (releaseKnob, releaseLabel, "REL");
@@ -73,12 +74,14 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
     setupKnob (lowKnob, lowLabel, "LOW");
     setupKnob (highKnob, highLabel, "HIGH");
 
-    attackAttachment = std::make_unique<SliderAttachment> (tree, "atk" + n, attackKnob);
-    releaseAttachment = std::make_unique<SliderAttachment> (tree, "rel" + n, releaseKnob);
-    depthAttachment = std::make_unique<SliderAttachment> (tree, "depth" + n, depthKnob);
-    qAttachment = std::make_unique<SliderAttachment> (tree, "q" + n, qKnob);
-    lowAttachment = std::make_unique<SliderAttachment> (tree, "lo" + n, lowKnob);
-    highAttachment = std::make_unique<SliderAttachment> (tree, "hi" + n, highKnob);
+    const auto attachKnob = [this, &tree] (SlotParam param, juce::Slider& knob)
+    { return std::make_unique<SliderAttachment> (tree, slotParamId (slotIndex, param), knob); };
+    attackAttachment = attachKnob (slotAttack, attackKnob);
+    releaseAttachment = attachKnob (slotRelease, releaseKnob);
+    depthAttachment = attachKnob (slotDepth, depthKnob);
+    qAttachment = attachKnob (slotQ, qKnob);
+    lowAttachment = attachKnob (slotLowCut, lowKnob);
+    highAttachment = attachKnob (slotHiCut, highKnob);
 
     readoutLabel.setJustificationType (juce::Justification::centred);
     readoutLabel.setFont (juce::FontOptions (10.0f * scale, juce::Font::plain));
@@ -103,13 +106,7 @@ void SlotPanel::setupKnob (juce::Slider& knob, juce::Label& label, const juce::S
 
 int SlotPanel::currentMode() const
 {
-    if (fullButton.getToggleState())
-        return modeFullAuto;
-    if (deessButton.getToggleState())
-        return modeDeEss;
-    if (autoButton.getToggleState())
-        return modeAuto;
-    return modeManual;
+    return slotModeFor (autoButton.getToggleState(), deessButton.getToggleState(), fullButton.getToggleState());
 }
 
 void SlotPanel::refresh()

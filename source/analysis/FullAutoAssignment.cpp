@@ -1,6 +1,6 @@
 #include "FullAutoAssignment.h"
 
-#include "dsp/Levels.h"
+#include "dsp/BandEdges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,8 +228,8 @@ void assignFullAuto (const FullAutoSlotInputs (&slots)[fullAutoSlots], const Sib
         }
         else
         {
-            const float low = clampOrLow (slots[s].lowCutHz, 40.0f, 17000.0f);
-            occupied.add (low, clampOrLow (slots[s].hiCutHz, 1.15f * low, 20000.0f));
+            const auto edges = bandEdgesFor (slots[s].lowCutHz, slots[s].hiCutHz);
+            occupied.add (edges.lowHz, edges.highHz);
         }
     }
     if (bandOccupied)

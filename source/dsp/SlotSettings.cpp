@@ -1,38 +1,36 @@
 #include "SlotSettings.h"
 
+#include "BandEdges.h"
 #include "Levels.h"
+#include "SlotParameters.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float lowestEdgeHz = 40.0f;
-constexpr float highestLowEdgeHz = 17000.0f;
-constexpr float highestEdgeHz = 20000.0f;
-constexpr float minimumBandRatio = 1.15f;
 // Below 43.5 kHz the highest edges would reach half the sample rate, where the band-pass
 // and bell designs turn unstable; 0.46 of the rate keeps every section well inside.
 constexpr float highestEdgeFractionOfRate = 0.46f;
 constexpr float trackedProminenceDb = 2.0f;
 
-bool isOn (float value) noexcept { return value > 0.5f; }
-
-int32_t modeFor (const float* params) noexcept
+// Within the parameter's own range, which only a NaN from outside can leave.
+float withinRange (const float* params, SlotParam param) noexcept
 {
-    if (isOn (params[slotFullAuto]))
-        return modeFullAuto;
-    if (isOn (params[slotDeEss]))
-        return modeDeEss;
-    if (isOn (params[slotAuto]))
-        return modeAuto;
-    return modeManual;
+    return clampOrLow (params[param], slotParameters[param].minimum, slotParameters[param].maximum);
+}
+
+// A knob in an automatic mode scales what the analyzer proposes, 1 : 1 at its default.
+float scaling (const float* params, SlotParam param) noexcept
+{
+    return params[param] / slotParameters[param].defaultValue;
 }
 
 void limitBand (float lowIn, float highIn, float sampleRate, float& lowHz, float& highHz) noexcept
 {
-    lowHz = clampOrLow (lowIn, lowestEdgeHz, highestLowEdgeHz);
-    highHz = clampOrLow (highIn, minimumBandRatio * lowHz, highestEdgeHz);
+    const auto edges = bandEdgesFor (lowIn, highIn);
+    lowHz = edges.lowHz;
+    highHz = edges.highHz;
 
     const float rateLimitHz = highestEdgeFractionOfRate * sampleRate;
     if (highHz > rateLimitHz)
@@ -47,8 +45,8 @@ SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexce
 {
     const float* v = in.params;
     SlotSettings s;
-    s.enabled = isOn (v[slotOn]);
-    s.mode = modeFor (v);
+    s.enabled = isSwitchOn (v[slotOn]);
+    s.mode = slotModeFor (isSwitchOn (v[slotAuto]), isSwitchOn (v[slotDeEss]), isSwitchOn (v[slotFullAuto]));
 
     if (s.mode == modeFullAuto)
         limitBand (in.fullAutoLowHz, in.fullAutoHighHz, sampleRate, s.lowHz, s.highHz);
@@ -59,24 +57,22 @@ SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexce
 
     if (s.mode == modeManual)
     {
-        // The parameter ranges, which only a NaN from outside can leave.
-        s.q = clampOrLow (v[slotQ], 0.7f, 18.0f);
-        s.attackMs = clampOrLow (v[slotAttack], 0.1f, 100.0f);
-        s.releaseMs = clampOrLow (v[slotRelease], 5.0f, 500.0f);
-        s.depthDb = clampOrLow (v[slotDepth], 0.0f, 24.0f);
+        s.q = withinRange (v, slotQ);
+        s.attackMs = withinRange (v, slotAttack);
+        s.releaseMs = withinRange (v, slotRelease);
+        s.depthDb = withinRange (v, slotDepth);
     }
     else
     {
-        // The knobs scale the analyzer's proposals, 1 : 1 at their defaults.
-        s.attackMs = clampOrLow (v[slotAttack] * 0.5f * in.proposedAttackMs, 0.1f, 150.0f);
+        s.attackMs = clampOrLow (scaling (v, slotAttack) * in.proposedAttackMs, 0.1f, 150.0f);
         const float qBase =
             s.mode == modeDeEss
                 ? clampOrLow (std::sqrt (s.lowHz * s.highHz) / std::max (100.0f, s.highHz - s.lowHz), 0.7f, 4.0f)
                 : in.proposedQ;
-        s.q = clampOrLow (v[slotQ] / 5.0f * qBase, 0.7f, 18.0f);
-        s.releaseMs = clampOrLow (v[slotRelease] / 80.0f * in.proposedReleaseMs, 5.0f, 800.0f);
+        s.q = clampOrLow (scaling (v, slotQ) * qBase, 0.7f, 18.0f);
+        s.releaseMs = clampOrLow (scaling (v, slotRelease) * in.proposedReleaseMs, 5.0f, 800.0f);
         const float depthBase = s.mode == modeDeEss ? in.deEssDepthDb : in.proposedDepthDb;
-        s.depthDb = clampOrLow (v[slotDepth] / 6.0f * depthBase, 0.0f, 30.0f);
+        s.depthDb = clampOrLow (scaling (v, slotDepth) * depthBase, 0.0f, 30.0f);
     }
 
     const float f = in.trackedHz;

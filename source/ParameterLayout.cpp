@@ -1,0 +1,93 @@
+#include "ParameterLayout.h"
+
+#include <cmath>
+
+namespace
+{
+juce::NormalisableRange<float> rangeOf (const SlotParameterSpec& spec)
+{
+    juce::NormalisableRange<float> range (spec.minimum, spec.maximum);
+    if (spec.centre > 0.0f)
+        range.setSkewForCentre (spec.centre);
+    return range;
+}
+
+juce::AudioParameterFloatAttributes attributesFor (ValueText text)
+{
+    using Attributes = juce::AudioParameterFloatAttributes;
+    switch (text)
+    {
+    case ValueText::frequency:
+        return Attributes()
+            .withStringFromValueFunction ([] (float v, int) { return frequencyText (v); })
+            .withValueFromStringFunction ([] (const juce::String& t) { return frequencyFromText (t); })
+            .withLabel ("Hz");
+    case ValueText::milliseconds:
+        return Attributes()
+            .withStringFromValueFunction ([] (float v, int) { return millisecondsText (v); })
+            .withLabel ("ms");
+    case ValueText::decibels:
+        return Attributes()
+            .withStringFromValueFunction ([] (float v, int) { return decibelsText (v); })
+            .withLabel ("dB");
+    case ValueText::plainNumber:
+    case ValueText::onOff:
+        break;
+    }
+    return Attributes().withStringFromValueFunction ([] (float v, int) { return plainNumberText (v); });
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+{
+    constexpr int versionHint = 1;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (int s = 0; s < numSlots; ++s)
+        for (int p = 0; p < numSlotParams; ++p)
+        {
+            const auto param = static_cast<SlotParam> (p);
+            const auto& spec = slotParameters[p];
+            const juce::ParameterID id { slotParamId (s, param), versionHint };
+            const auto name = "Slot " + juce::String (s + 1) + " " + spec.name;
+            if (spec.text == ValueText::onOff)
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, name, spec.defaultValue > 0.5f));
+            else
+                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                    id, name, rangeOf (spec), defaultValueFor (s, param), attributesFor (spec.text)));
+        }
+    return layout;
+}
+
+juce::String slotParamId (int slot, SlotParam param)
+{
+    return juce::String (slotParameters[param].idPrefix) + juce::String (slot);
+}
+
+juce::String frequencyText (float hz)
+{
+    if (hz >= 1000.0f)
+        return juce::String (hz / 1000.0f, 2) + " kHz";
+    return juce::String (static_cast<int> (std::lround (hz))) + " Hz";
+}
+
+juce::String millisecondsText (float ms)
+{
+    if (ms < 10.0f)
+        return juce::String (ms, 1) + " ms";
+    return juce::String (static_cast<int> (std::lround (ms))) + " ms";
+}
+
+juce::String decibelsText (float db) { return juce::String (db, 1) + " dB"; }
+
+juce::String plainNumberText (float value) { return juce::String (value, 1); }
+
+float frequencyFromText (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    auto hz = trimmed.getFloatValue();
+    if (trimmed.containsAnyOf ("kK"))
+        hz *= 1000.0f;
+    // Nonsense must not become a NaN frequency; the range then snaps it to its bottom.
+    return std::isfinite (hz) ? hz : 0.0f;
+}
