@@ -4,9 +4,6 @@
 #include "PluginEditor.h"
 #include "SavedState.h"
 #include "analysis/SpectrumLayout.h"
-#include "analysis/SpectrumSmoothing.h"
-#include "analysis/TrackingRules.h"
-#include "dsp/BandEdges.h"
 #include "dsp/BellChain.h"
 #include "dsp/DetectorBank.h"
 #include "dsp/EnvelopeFollower.h"
@@ -36,7 +33,7 @@ void KivoAudioProcessor::AnalyzerThread::run()
     while (! threadShouldExit())
     {
         wait (5.0);
-        owner.analyzerPoll();
+        owner.analyzer.poll();
     }
 }
 
@@ -51,20 +48,10 @@ KivoAudioProcessor::KivoAudioProcessor()
         for (int p = 0; p < numSlotParams; ++p)
             rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
 
-    inputRing = std::vector<std::atomic<float>> (ringSize);
-    outputRing = std::vector<std::atomic<float>> (ringSize);
-
-    // Symmetric Hann window, computed in single precision.
-    window.resize (fftSize);
-    for (int i = 0; i < fftSize; ++i)
-        window[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f);
-
-    fftData.assign (2 * fftSize, 0.0f);
-    inputSpectrumDb.assign (spectrumBins, silentDb);
-    outputSpectrumDb.assign (spectrumBins, silentDb);
-    medianScratch.assign (spectrumBins, 0.0f);
-    std::fill (std::begin (inputBandDb), std::end (inputBandDb), silentDb);
-    std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentDb);
+    inputRing = SampleRing (sampleRingSize);
+    outputRing = SampleRing (sampleRingSize);
+    std::fill (std::begin (inputBandDb), std::end (inputBandDb), silentSpectrumDb);
+    std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentSpectrumDb);
 
     // Last: from here on the analyzer may read any member.
     analyzerThread = std::make_unique<AnalyzerThread> (*this);
@@ -126,8 +113,7 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         processOffline (left, right, numSamples);
         return;
     }
-    if (analysisOnAudioThread.load (std::memory_order_relaxed))
-        analysisOnAudioThread.store (false);
+    analyzer.endOfflineRender();
     offlineStartDue = true;
     processSection (left, right, numSamples);
 }
@@ -151,24 +137,18 @@ void KivoAudioProcessor::processOffline (float* left, float* right, int numSampl
         samplesToNextPass -= static_cast<uint32_t> (n);
         if (samplesToNextPass == 0)
         {
-            samplesToNextPass = hopSamples;
-            const std::lock_guard lock (analysisMutex);
-            framePass (inputWritePos.load (std::memory_order_relaxed));
+            samplesToNextPass = Analyzer::hopSamples;
+            analyzer.offlinePass();
         }
     }
 }
 
 void KivoAudioProcessor::startOfflineRender() noexcept
 {
-    // From here on the analyzer thread leaves every pass to this thread; a pass it has
-    // already begun ends before the lock is ours.
-    analysisOnAudioThread.store (true);
-    const std::lock_guard lock (analysisMutex);
-
     // Every export starts where a fresh instance would, whatever played before it.
-    resetAnalysis();
+    analyzer.beginOfflineRender();
     resetAudioPath (static_cast<float> (analysisSampleRate.load()));
-    samplesToNextPass = hopSamples;
+    samplesToNextPass = Analyzer::hopSamples;
 }
 
 void KivoAudioProcessor::processSection (float* left, float* right, int numSamples) noexcept
@@ -340,202 +320,7 @@ void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) 
     status.q.store (settings.q);
 }
 
-void KivoAudioProcessor::writeRing (std::vector<std::atomic<float>>& ring, std::atomic<uint32_t>& writePos,
-                                    const float* left, const float* right, int numSamples) noexcept
-{
-    const uint32_t start = writePos.load (std::memory_order_relaxed);
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float mono = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        ring[(start + static_cast<uint32_t> (i)) & ringMask].store (mono, std::memory_order_relaxed);
-    }
-    // Samples before position: the analyzer loads the position with acquire.
-    writePos.store (start + static_cast<uint32_t> (numSamples), std::memory_order_release);
-}
-
 //==============================================================================
-void KivoAudioProcessor::analyzerPoll() noexcept
-{
-    const std::lock_guard lock (analysisMutex);
-    if (analysisOnAudioThread.load())
-        return; // an offline render analyses on the audio thread
-
-    const uint32_t p = inputWritePos.load (std::memory_order_acquire);
-    if (p - lastAnalysedPos >= hopSamples)
-        framePass (p);
-    else
-        idleCheck();
-}
-
-void KivoAudioProcessor::resetAnalysis() noexcept
-{
-    for (auto* ring : { &inputRing, &outputRing })
-        for (auto& sample : *ring)
-            sample.store (0.0f, std::memory_order_relaxed);
-    lastAnalysedPos = inputWritePos.load (std::memory_order_relaxed);
-
-    std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentDb);
-    std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentDb);
-    {
-        const juce::SpinLock::ScopedLockType lock (bandLock);
-        std::fill (std::begin (inputBandDb), std::end (inputBandDb), silentDb);
-        std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentDb);
-    }
-
-    slotTrackers = {};
-    for (auto& target : fullAutoTargets)
-        target = {};
-    sibilance = {};
-    for (auto& published : slotTracking)
-        published.reset();
-    deEssBand.reset();
-}
-
-void KivoAudioProcessor::framePass (uint32_t writePos) noexcept
-{
-    lastAnalysedPos = writePos;
-
-    // A rate that is no rate (NaN, zero, infinite, tiny) leaves the analyzer idle: no bin
-    // table or band can be built from it.
-    const double sampleRate = analysisSampleRate.load();
-    if (! isSupportedSampleRate (sampleRate))
-        return;
-
-    const auto fs = static_cast<float> (sampleRate);
-    if (sampleRate != bandTableSampleRate)
-    {
-        buildDisplayBands (fs, displayBands.data());
-        bandTableSampleRate = sampleRate;
-    }
-
-    transformFrame (inputRing, inputWritePos, inputSpectrumDb);
-    transformFrame (outputRing, outputWritePos, outputSpectrumDb);
-    updateBandLevels();
-
-    const float binHz = binHzFor (fs);
-    assignBands (binHz);
-    for (int s = 0; s < numSlots; ++s)
-        if (isSwitchOn (rawParams[s][slotOn]->load()))
-            analyzeSlot (s, sampleRate);
-
-    lastFrameMs = millisecondClock();
-}
-
-void KivoAudioProcessor::idleCheck() noexcept
-{
-    constexpr uint32_t holdMs = 151;
-    constexpr uint32_t decayIntervalMs = 30;
-    if (millisecondClock() - lastFrameMs < holdMs)
-        return;
-    const uint32_t now = millisecondClock();
-    if (now - lastDecayMs < decayIntervalMs)
-        return;
-    lastDecayMs = now;
-
-    decaySpectrum (inputSpectrumDb.data());
-    decaySpectrum (outputSpectrumDb.data());
-    updateBandLevels();
-}
-
-void KivoAudioProcessor::transformFrame (const std::vector<std::atomic<float>>& ring,
-                                         const std::atomic<uint32_t>& writePos, std::vector<float>& spectrumDb) noexcept
-{
-    const uint32_t end = writePos.load (std::memory_order_acquire);
-    for (uint32_t i = 0; i < fftSize; ++i)
-    {
-        const float x = ring[(end - fftSize + i) & ringMask].load (std::memory_order_relaxed);
-        // One NaN would turn every bin NaN; a broken sample counts as silence instead.
-        fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
-    }
-    std::fill (fftData.begin() + fftSize, fftData.end(), 0.0f);
-    // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
-    // mirrored half is not worth computing.
-    fft.performFrequencyOnlyForwardTransform (fftData.data(), true);
-    smoothSpectrum (fftData.data(), spectrumDb.data());
-}
-
-void KivoAudioProcessor::updateBandLevels() noexcept
-{
-    const juce::SpinLock::ScopedLockType lock (bandLock);
-    computeDisplayBandLevels (displayBands.data(), inputSpectrumDb.data(), inputBandDb);
-    computeDisplayBandLevels (displayBands.data(), outputSpectrumDb.data(), outputBandDb);
-}
-
-void KivoAudioProcessor::assignBands (float binHz) noexcept
-{
-    sibilance.update (inputSpectrumDb.data(), binHz);
-    deEssBand.deEssLowHz.store (sibilance.bandLowHz);
-    deEssBand.deEssHighHz.store (sibilance.bandHighHz);
-    deEssBand.deEssDepthDb.store (sibilance.bandDepthDb);
-
-    FullAutoSlotInputs slots[numSlots];
-    for (int s = 0; s < numSlots; ++s)
-    {
-        slots[s].on = isSwitchOn (rawParams[s][slotOn]->load());
-        slots[s].fullAuto = isSwitchOn (rawParams[s][slotFullAuto]->load());
-        slots[s].deEss = isSwitchOn (rawParams[s][slotDeEss]->load());
-        slots[s].lowCutHz = rawParams[s][slotLowCut]->load();
-        slots[s].hiCutHz = rawParams[s][slotHiCut]->load();
-    }
-    FullAutoBand bands[numSlots];
-    assignFullAuto (slots, sibilance, inputSpectrumDb.data(), binHz, medianScratch.data(), fullAutoTargets, bands);
-    for (size_t s = 0; s < numSlots; ++s)
-    {
-        if (! bands[s].publish)
-            continue;
-        slotTracking[s].fullAutoLowHz.store (bands[s].lowHz);
-        slotTracking[s].fullAutoHighHz.store (bands[s].highHz);
-    }
-}
-
-void KivoAudioProcessor::analyzeSlot (int slot, double sampleRate) noexcept
-{
-    const float binHz = binHzFor (static_cast<float> (sampleRate));
-    const auto index = static_cast<size_t> (slot);
-    auto& tracker = slotTrackers[index];
-    auto& published = slotTracking[index];
-    const auto param = [this, slot] (SlotParam p) { return rawParams[slot][p]->load(); };
-
-    const auto mode =
-        slotModeFor (isSwitchOn (param (slotAuto)), isSwitchOn (param (slotDeEss)), isSwitchOn (param (slotFullAuto)));
-    BandEdges band;
-    if (mode == modeFullAuto)
-    {
-        const auto& target = fullAutoTargets[index];
-        if (target.isDeEss)
-        {
-            publishTracking (slot, proposeForSibilance (sibilance));
-            return;
-        }
-        if (! (target.targetHz > 0.0f))
-        {
-            const float prominence = fadeWithoutTarget (tracker);
-            published.prominenceDb.store (prominence);
-            published.proposedDepthDb.store (depthForProminence (prominence));
-            return;
-        }
-        band = { published.fullAutoLowHz.load(), published.fullAutoHighHz.load() };
-    }
-    else if (mode == modeDeEss)
-        band = { sibilance.bandLowHz, sibilance.bandHighHz };
-    else
-        band = bandEdgesFor (param (slotLowCut), param (slotHiCut));
-
-    publishTracking (
-        slot, trackResonance (tracker, inputSpectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data()));
-}
-
-void KivoAudioProcessor::publishTracking (int slot, const TrackingProposal& proposal) noexcept
-{
-    auto& t = slotTracking[static_cast<size_t> (slot)];
-    t.trackedHz.store (proposal.trackedHz);
-    t.prominenceDb.store (proposal.prominenceDb);
-    t.proposedQ.store (proposal.proposedQ);
-    t.proposedAttackMs.store (proposal.proposedAttackMs);
-    t.proposedReleaseMs.store (proposal.proposedReleaseMs);
-    t.proposedDepthDb.store (proposal.proposedDepthDb);
-}
-
 double KivoAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool KivoAudioProcessor::acceptsMidi() const { return false; }
 bool KivoAudioProcessor::producesMidi() const { return false; }

@@ -8,13 +8,13 @@ namespace
 juce::uint32 fakeNowMs = 0;
 juce::uint32 fakeClock() { return fakeNowMs; }
 
-struct Analyzer : ProcessorFixture
+struct AnalyzerTest : ProcessorFixture
 {
     void SetUp() override
     {
         ProcessorFixture::SetUp(); // the analyzer thread is stopped: every poll is ours
         fakeNowMs = 1000;
-        processor.millisecondClock = &fakeClock;
+        inspect().setMillisecondClock (&fakeClock);
     }
 
     // One block through the audio path, then one analyzer poll.
@@ -41,7 +41,7 @@ struct Analyzer : ProcessorFixture
 };
 } // namespace
 
-TEST_F (Analyzer, AFullScaleSineReadsZeroDbInItsBin)
+TEST_F (AnalyzerTest, AFullScaleSineReadsZeroDbInItsBin)
 {
     feed (sines (512 * 10, 1500.0f, 1.0f), 512);
     const auto& s = inspect().inputSpectrum();
@@ -53,7 +53,7 @@ TEST_F (Analyzer, AFullScaleSineReadsZeroDbInItsBin)
     EXPECT_GT (std::max (bandDb (49), bandDb (50)), -3.0f); // the display bands at 1500 Hz
 }
 
-TEST_F (Analyzer, FramesNeed512NewSamples)
+TEST_F (AnalyzerTest, FramesNeed512NewSamples)
 {
     const auto audio = sines (8192, 1000.0f, 0.5f);
     blockThenPoll (audio, 0, 256);
@@ -71,7 +71,7 @@ TEST_F (Analyzer, FramesNeed512NewSamples)
     EXPECT_EQ (inspect().inputSpectrum()[43], after);
 }
 
-TEST_F (Analyzer, DisplayHoldsThenFallsWhenAudioStops)
+TEST_F (AnalyzerTest, DisplayHoldsThenFallsWhenAudioStops)
 {
     feed (sines (512 * 20, 1000.0f, 0.5f), 512);
     const float level = bandDb (45);
@@ -102,7 +102,7 @@ TEST_F (Analyzer, DisplayHoldsThenFallsWhenAudioStops)
     EXPECT_EQ (processor.slotTracking[0].trackedHz.load(), tracked);
 }
 
-TEST_F (Analyzer, ANewRateRebuildsTheBandTableAndKeepsTheSpectra)
+TEST_F (AnalyzerTest, ANewRateRebuildsTheBandTableAndKeepsTheSpectra)
 {
     feed (sines (512 * 4, 1000.0f, 0.5f), 512);
     const float bin43 = inspect().inputSpectrum()[43];
@@ -114,7 +114,7 @@ TEST_F (Analyzer, ANewRateRebuildsTheBandTableAndKeepsTheSpectra)
     EXPECT_EQ (inspect().displayBands()[79].endBin, 427);
 }
 
-TEST_F (Analyzer, ManualSlotsTrackTheResonanceInTheirBand)
+TEST_F (AnalyzerTest, ManualSlotsTrackTheResonanceInTheirBand)
 {
     set ("on1", 1.0f);
     set ("lo1", 2000.0f);
@@ -134,7 +134,7 @@ TEST_F (Analyzer, ManualSlotsTrackTheResonanceInTheirBand)
     EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);      // the bell follows
 }
 
-TEST_F (Analyzer, OneNaNSampleDoesNotSilenceDeEssing)
+TEST_F (AnalyzerTest, OneNaNSampleDoesNotSilenceDeEssing)
 {
     set ("on0", 1.0f);
     set ("deess0", 1.0f);
@@ -181,7 +181,7 @@ TEST_F (Analyzer, OneNaNSampleDoesNotSilenceDeEssing)
     EXPECT_GT (mostCutDb, 1.0f);
 }
 
-TEST_F (Analyzer, FullAutoFindsAResonanceAndCutsIt)
+TEST_F (AnalyzerTest, FullAutoFindsAResonanceAndCutsIt)
 {
     set ("on0", 1.0f);
     set ("full0", 1.0f);

@@ -74,7 +74,7 @@ TEST (AnalyzerThread, NeverAllocates)
     KivoAudioProcessor processor;
     const KivoProcessorInspector inspect { processor };
     inspect.stopAnalyzer();
-    processor.millisecondClock = &fakeClock;
+    inspect.setMillisecondClock (&fakeClock);
     for (int s = 0; s < numSlots; ++s)
     {
         processor.rawParams[s][slotOn]->store (1.0f);

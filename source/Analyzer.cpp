@@ -1,0 +1,234 @@
+#include "Analyzer.h"
+
+#include "SlotParameters.h"
+#include "analysis/FullAutoAssignment.h"
+#include "analysis/SpectrumLayout.h"
+#include "analysis/SpectrumSmoothing.h"
+#include "analysis/TrackingRules.h"
+#include "dsp/BandEdges.h"
+#include "dsp/SupportedSampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int fftOrder = 11; // 2048 points
+static_assert ((1 << fftOrder) == fftPoints);
+} // namespace
+
+Analyzer::Analyzer (const AnalyzerLinks& linksIn) : links (linksIn), fft (fftOrder)
+{
+    // Symmetric Hann window, computed in single precision.
+    window.resize (fftPoints);
+    for (int i = 0; i < fftPoints; ++i)
+        window[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f);
+
+    fftData.assign (2 * fftPoints, 0.0f);
+    inputSpectrumDb.assign (spectrumSize, silentSpectrumDb);
+    outputSpectrumDb.assign (spectrumSize, silentSpectrumDb);
+    medianScratch.assign (spectrumSize, 0.0f);
+}
+
+void Analyzer::beginOfflineRender() noexcept
+{
+    // From here on the analyzer thread leaves every pass to the audio thread; a pass it
+    // has already begun ends before the lock is ours.
+    passesOnAudioThread.store (true);
+    const std::lock_guard lock (passLock);
+    resetAnalysis();
+}
+
+void Analyzer::offlinePass() noexcept
+{
+    const std::lock_guard lock (passLock);
+    framePass (links.inputWritePos.load (std::memory_order_relaxed));
+}
+
+void Analyzer::endOfflineRender() noexcept
+{
+    if (passesOnAudioThread.load (std::memory_order_relaxed))
+        passesOnAudioThread.store (false);
+}
+
+void Analyzer::poll() noexcept
+{
+    const std::lock_guard lock (passLock);
+    if (passesOnAudioThread.load())
+        return; // an offline render analyses on the audio thread
+
+    const uint32_t p = links.inputWritePos.load (std::memory_order_acquire);
+    if (p - lastAnalysedPos >= hopSamples)
+        framePass (p);
+    else
+        idleCheck();
+}
+
+void Analyzer::resetAnalysis() noexcept
+{
+    for (auto* ring : { &links.inputRing, &links.outputRing })
+        for (auto& sample : *ring)
+            sample.store (0.0f, std::memory_order_relaxed);
+    lastAnalysedPos = links.inputWritePos.load (std::memory_order_relaxed);
+
+    std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentSpectrumDb);
+    std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentSpectrumDb);
+    {
+        const juce::SpinLock::ScopedLockType lock (links.bandLock);
+        std::fill (std::begin (links.inputBandDb), std::end (links.inputBandDb), silentSpectrumDb);
+        std::fill (std::begin (links.outputBandDb), std::end (links.outputBandDb), silentSpectrumDb);
+    }
+
+    slotTrackers = {};
+    for (auto& target : fullAutoTargets)
+        target = {};
+    sibilance = {};
+    for (auto& published : links.slotTracking)
+        published.reset();
+    links.deEssBand.reset();
+}
+
+void Analyzer::framePass (uint32_t writePos) noexcept
+{
+    lastAnalysedPos = writePos;
+
+    // A rate that is no rate (NaN, zero, infinite, tiny) leaves the analyzer idle: no bin
+    // table or band can be built from it.
+    const double sampleRate = links.sampleRate.load();
+    if (! isSupportedSampleRate (sampleRate))
+        return;
+
+    const auto fs = static_cast<float> (sampleRate);
+    if (sampleRate != bandTableSampleRate)
+    {
+        buildDisplayBands (fs, displayBands.data());
+        bandTableSampleRate = sampleRate;
+    }
+
+    transformFrame (links.inputRing, links.inputWritePos, inputSpectrumDb);
+    transformFrame (links.outputRing, links.outputWritePos, outputSpectrumDb);
+    updateBandLevels();
+
+    const float binHz = binHzFor (fs);
+    assignBands (binHz);
+    for (int s = 0; s < numSlots; ++s)
+        if (isSwitchOn (links.rawParams[s][slotOn]->load()))
+            analyzeSlot (s, sampleRate);
+
+    lastFrameMs = millisecondClock();
+}
+
+void Analyzer::idleCheck() noexcept
+{
+    constexpr uint32_t holdMs = 151;
+    constexpr uint32_t decayIntervalMs = 30;
+    if (millisecondClock() - lastFrameMs < holdMs)
+        return;
+    const uint32_t now = millisecondClock();
+    if (now - lastDecayMs < decayIntervalMs)
+        return;
+    lastDecayMs = now;
+
+    decaySpectrum (inputSpectrumDb.data());
+    decaySpectrum (outputSpectrumDb.data());
+    updateBandLevels();
+}
+
+void Analyzer::transformFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos,
+                               std::vector<float>& spectrumDb) noexcept
+{
+    const uint32_t end = writePos.load (std::memory_order_acquire);
+    for (uint32_t i = 0; i < fftPoints; ++i)
+    {
+        const float x = ring[(end - fftPoints + i) & sampleRingMask].load (std::memory_order_relaxed);
+        // One NaN would turn every bin NaN; a broken sample counts as silence instead.
+        fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
+    }
+    std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
+    // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
+    // mirrored half is not worth computing.
+    fft.performFrequencyOnlyForwardTransform (fftData.data(), true);
+    smoothSpectrum (fftData.data(), spectrumDb.data());
+}
+
+void Analyzer::updateBandLevels() noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (links.bandLock);
+    computeDisplayBandLevels (displayBands.data(), inputSpectrumDb.data(), links.inputBandDb);
+    computeDisplayBandLevels (displayBands.data(), outputSpectrumDb.data(), links.outputBandDb);
+}
+
+void Analyzer::assignBands (float binHz) noexcept
+{
+    sibilance.update (inputSpectrumDb.data(), binHz);
+    links.deEssBand.deEssLowHz.store (sibilance.bandLowHz);
+    links.deEssBand.deEssHighHz.store (sibilance.bandHighHz);
+    links.deEssBand.deEssDepthDb.store (sibilance.bandDepthDb);
+
+    FullAutoSlotInputs slots[numSlots];
+    for (int s = 0; s < numSlots; ++s)
+    {
+        slots[s].on = isSwitchOn (links.rawParams[s][slotOn]->load());
+        slots[s].fullAuto = isSwitchOn (links.rawParams[s][slotFullAuto]->load());
+        slots[s].deEss = isSwitchOn (links.rawParams[s][slotDeEss]->load());
+        slots[s].lowCutHz = links.rawParams[s][slotLowCut]->load();
+        slots[s].hiCutHz = links.rawParams[s][slotHiCut]->load();
+    }
+    FullAutoBand bands[numSlots];
+    assignFullAuto (slots, sibilance, inputSpectrumDb.data(), binHz, medianScratch.data(), fullAutoTargets, bands);
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        if (! bands[s].publish)
+            continue;
+        links.slotTracking[s].fullAutoLowHz.store (bands[s].lowHz);
+        links.slotTracking[s].fullAutoHighHz.store (bands[s].highHz);
+    }
+}
+
+void Analyzer::analyzeSlot (int slot, double sampleRate) noexcept
+{
+    const float binHz = binHzFor (static_cast<float> (sampleRate));
+    const auto index = static_cast<size_t> (slot);
+    auto& tracker = slotTrackers[index];
+    auto& published = links.slotTracking[index];
+    const auto param = [this, slot] (SlotParam p) { return links.rawParams[slot][p]->load(); };
+
+    const auto mode =
+        slotModeFor (isSwitchOn (param (slotAuto)), isSwitchOn (param (slotDeEss)), isSwitchOn (param (slotFullAuto)));
+    BandEdges band;
+    if (mode == modeFullAuto)
+    {
+        const auto& target = fullAutoTargets[index];
+        if (target.isDeEss)
+        {
+            publishTracking (slot, proposeForSibilance (sibilance));
+            return;
+        }
+        if (! (target.targetHz > 0.0f))
+        {
+            const float prominence = fadeWithoutTarget (tracker);
+            published.prominenceDb.store (prominence);
+            published.proposedDepthDb.store (depthForProminence (prominence));
+            return;
+        }
+        band = { published.fullAutoLowHz.load(), published.fullAutoHighHz.load() };
+    }
+    else if (mode == modeDeEss)
+        band = { sibilance.bandLowHz, sibilance.bandHighHz };
+    else
+        band = bandEdgesFor (param (slotLowCut), param (slotHiCut));
+
+    publishTracking (
+        slot, trackResonance (tracker, inputSpectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data()));
+}
+
+void Analyzer::publishTracking (int slot, const TrackingProposal& proposal) noexcept
+{
+    auto& t = links.slotTracking[static_cast<size_t> (slot)];
+    t.trackedHz.store (proposal.trackedHz);
+    t.prominenceDb.store (proposal.prominenceDb);
+    t.proposedQ.store (proposal.proposedQ);
+    t.proposedAttackMs.store (proposal.proposedAttackMs);
+    t.proposedReleaseMs.store (proposal.proposedReleaseMs);
+    t.proposedDepthDb.store (proposal.proposedDepthDb);
+}
