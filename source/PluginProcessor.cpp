@@ -4,10 +4,7 @@
 #include "PluginEditor.h"
 #include "SavedState.h"
 #include "analysis/SpectrumLayout.h"
-#include "dsp/BellChain.h"
-#include "dsp/DetectorBank.h"
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/GainComputer.h"
 #include "dsp/Levels.h"
 #include "dsp/SupportedSampleRate.h"
 
@@ -71,25 +68,9 @@ const juce::String KivoAudioProcessor::getName() const { return "OA VoRidod"; }
 void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     analysisSampleRate.store (sampleRate);
-    resetAudioPath (static_cast<float> (sampleRate));
+    slotEngine.reset (static_cast<float> (sampleRate));
     offlineStartDue = true;
     setLatencySamples (0);
-}
-
-void KivoAudioProcessor::resetAudioPath (float fs) noexcept
-{
-    broadbandAttackCoeff = onePoleCoeff (broadbandAttackMs, fs);
-    broadbandReleaseCoeff = onePoleCoeff (broadbandReleaseMs, fs);
-    broadbandEnvelope = 0.0f;
-
-    for (auto& slot : slotDsp)
-    {
-        slot.detector.reset();
-        slot.detector.invalidate();
-        slot.cut.reset();
-        slot.cut.invalidateTimes();
-        slot.wasEnabled = false;
-    }
 }
 
 void KivoAudioProcessor::releaseResources() {}
@@ -147,7 +128,7 @@ void KivoAudioProcessor::startOfflineRender() noexcept
 {
     // Every export starts where a fresh instance would, whatever played before it.
     analyzer.beginOfflineRender();
-    resetAudioPath (static_cast<float> (analysisSampleRate.load()));
+    slotEngine.reset (static_cast<float> (analysisSampleRate.load()));
     samplesToNextPass = Analyzer::hopSamples;
 }
 
@@ -168,14 +149,10 @@ void KivoAudioProcessor::processSection (float* left, float* right, int numSampl
     for (int s = 0; s < numSlots; ++s)
     {
         settings[static_cast<size_t> (s)] = resolveSlotSettings (readSlotInputs (s), fs);
-        handleEnable (s, settings[static_cast<size_t> (s)], fs, detectorAttack);
+        slotEngine.handleEnable (s, settings[static_cast<size_t> (s)], fs, detectorAttack);
     }
 
-    for (int pos = 0; pos < numSamples; pos += chunkSize)
-    {
-        const int n = std::min (chunkSize, numSamples - pos);
-        processChunk (left + pos, right != nullptr ? right + pos : nullptr, n, settings, fs);
-    }
+    slotEngine.process (left, right, numSamples, settings, fs);
 
     writeRing (outputRing, outputWritePos, left, right, numSamples);
 
@@ -204,108 +181,10 @@ SlotInputs KivoAudioProcessor::readSlotInputs (int slot) const noexcept
     return in;
 }
 
-void KivoAudioProcessor::handleEnable (int slot, SlotSettings& settings, float sampleRate,
-                                       float detectorAttack) noexcept
-{
-    auto& dsp = slotDsp[static_cast<size_t> (slot)];
-
-    if (! settings.enabled)
-    {
-        // A switched-off slot keeps releasing at its last centre, Q and times until unity.
-        dsp.wasEnabled = false;
-        settings.active = std::fabs (dsp.cut.gain - 1.0f) > unityTolerance;
-        return;
-    }
-
-    if (! dsp.wasEnabled)
-    {
-        // A fresh start: no history, no cut, and no glide from wherever the centre was.
-        dsp.detector.reset();
-        dsp.cut.reset();
-        dsp.cut.smoothedCentreHz = settings.targetCentreHz;
-    }
-    dsp.wasEnabled = true;
-    settings.active = true;
-
-    dsp.detector.design (settings.lowHz, settings.highHz, sampleRate, detectorAttack);
-    dsp.cut.setTimes (settings.attackMs, settings.releaseMs, sampleRate);
-    dsp.cut.bellQ = settings.q;
-}
-
-void KivoAudioProcessor::processChunk (float* left, float* right, int n,
-                                       const std::array<SlotSettings, numSlots>& settings, float sampleRate) noexcept
-{
-    float detection[chunkSize];
-    for (int i = 0; i < n; ++i)
-        detection[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-
-    // The broadband follower and the enabled slots' detectors, side by side: they all
-    // read the same chunk, taken before any slot has processed it.
-    BandDetector* detectors[numSlots] {};
-    bool anyEnabled = false;
-    for (size_t s = 0; s < numSlots; ++s)
-        if (settings[s].enabled)
-        {
-            detectors[s] = &slotDsp[s].detector;
-            anyEnabled = true;
-        }
-    float bandPeaks[numSlots] {};
-    const float broadbandPeak =
-        anyEnabled ? runDetectorBankWithBroadband (detectors, detection, n, bandPeaks, broadbandEnvelope,
-                                                   broadbandAttackCoeff, broadbandReleaseCoeff)
-                   : runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff);
-    const float fullDb = levelDb (broadbandPeak);
-    // A NaN or infinite input sample (a glitching plug-in upstream) would otherwise stay in
-    // the recursive state for good and stop every slot; the state starts afresh instead.
-    // Finite audio never takes these branches.
-    if (! std::isfinite (broadbandEnvelope))
-        broadbandEnvelope = 0.0f;
-    for (auto* detector : detectors)
-        if (detector != nullptr && ! detector->hasFiniteState())
-            detector->reset();
-
-    BellCut* cuts[numSlots] {};
-    float targets[numSlots] {};
-    bool anyActive = false;
-    for (size_t s = 0; s < numSlots; ++s)
-    {
-        const auto& slot = settings[s];
-        if (! slot.active)
-            continue;
-
-        auto& dsp = slotDsp[s];
-        cuts[s] = &dsp.cut;
-        anyActive = true;
-        targets[s] = 1.0f; // a switched-off slot releases towards unity
-        if (slot.enabled)
-        {
-            const float bandDb = levelDb (bandPeaks[s]);
-            targets[s] = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
-            dsp.cut.glideCentre (slot.targetCentreHz);
-        }
-    }
-    if (! anyActive)
-        return;
-
-    // The active slots' bells in series, slot 0 first.
-    processBellChain (cuts, targets, left, right, n, sampleRate);
-
-    for (size_t s = 0; s < numSlots; ++s)
-    {
-        auto& cut = slotDsp[s].cut;
-        if (! settings[s].active)
-            continue;
-        if (! cut.hasFiniteState())
-            cut.reset();
-        if (! settings[s].enabled && std::fabs (cut.gain - 1.0f) <= unityTolerance)
-            cut.reset(); // back at unity: idle from the next block on
-    }
-}
-
 void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) noexcept
 {
     auto& status = slotStatus[static_cast<size_t> (slot)];
-    const auto& cut = slotDsp[static_cast<size_t> (slot)].cut;
+    const auto& cut = slotEngine.slotDsp[static_cast<size_t> (slot)].cut;
 
     status.enabled.store (settings.enabled);
     status.mode.store (settings.mode);

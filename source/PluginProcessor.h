@@ -6,7 +6,7 @@
 #include "ParameterLayout.h"
 #include "SavedState.h"
 #include "SlotTypes.h"
-#include "dsp/SlotDsp.h"
+#include "dsp/SlotEngine.h"
 #include "dsp/SlotSettings.h"
 
 #include <array>
@@ -57,9 +57,6 @@ public:
         KivoAudioProcessor& owner;
     };
 
-    static constexpr int chunkSize = 32;            // control-rate work happens once per chunk
-    static constexpr float unityTolerance = 0.002f; // a released cut this close to 1 is done
-
     // Parameter tree; built before every other member.
     juce::AudioProcessorValueTreeState parameters;
 
@@ -75,10 +72,7 @@ public:
 
 private:
     // Audio thread only.
-    std::array<SlotDsp, numSlots> slotDsp;
-    float broadbandEnvelope = 0.0f;
-    float broadbandAttackCoeff = 0.0f;
-    float broadbandReleaseCoeff = 0.0f;
+    SlotEngine slotEngine;
 
 public:
     // Written by the analyzer, read by the audio thread.
@@ -110,14 +104,9 @@ private:
     friend struct KivoProcessorInspector; // test access to private state
 
     SlotInputs readSlotInputs (int slot) const noexcept;
-    void resetAudioPath (float sampleRate) noexcept;
     void processOffline (float* left, float* right, int numSamples) noexcept;
     void startOfflineRender() noexcept;
     void processSection (float* left, float* right, int numSamples) noexcept;
-
-    void handleEnable (int slot, SlotSettings& settings, float sampleRate, float detectorAttack) noexcept;
-    void processChunk (float* left, float* right, int n, const std::array<SlotSettings, numSlots>& settings,
-                       float sampleRate) noexcept;
     void publishStatus (int slot, const SlotSettings& settings) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)

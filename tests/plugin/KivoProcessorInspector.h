@@ -15,12 +15,12 @@ struct KivoProcessorInspector
     const std::vector<float>& medianScratch() const { return analyzer().medianScratch; }
     const auto& displayBands() const { return analyzer().displayBands; }
     double bandTableSampleRate() const { return analyzer().bandTableSampleRate; }
-    const auto& slotDsp() const { return processor.slotDsp; }
+    const auto& slotDsp() const { return processor.slotEngine.slotDsp; }
     const auto& slotTrackers() const { return analyzer().slotTrackers; }
     const auto& fullAutoTargets() const { return analyzer().fullAutoTargets; }
     const SibilanceDetector& sibilance() const { return analyzer().sibilance; }
-    float broadbandAttackCoeff() const { return processor.broadbandAttackCoeff; }
-    float broadbandReleaseCoeff() const { return processor.broadbandReleaseCoeff; }
+    float broadbandAttackCoeff() const { return processor.slotEngine.broadbandAttackCoeff; }
+    float broadbandReleaseCoeff() const { return processor.slotEngine.broadbandReleaseCoeff; }
     const juce::Thread* analyzerThread() const { return processor.analyzerThread.get(); }
     uint32_t lastFrameMs() const { return analyzer().lastFrameMs; }
 
