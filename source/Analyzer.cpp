@@ -161,9 +161,7 @@ void Analyzer::updateBandLevels() noexcept
 void Analyzer::assignBands (float binHz) noexcept
 {
     sibilance.update (inputSpectrumDb.data(), binHz);
-    links.deEssBand.deEssLowHz.store (sibilance.bandLowHz);
-    links.deEssBand.deEssHighHz.store (sibilance.bandHighHz);
-    links.deEssBand.deEssDepthDb.store (sibilance.bandDepthDb);
+    links.deEssBand.store ({ sibilance.bandLowHz, sibilance.bandHighHz, sibilance.bandDepthDb });
 
     FullAutoSlotInputs slots[numSlots];
     for (int s = 0; s < numSlots; ++s)

@@ -166,18 +166,8 @@ SlotInputs KivoAudioProcessor::readSlotInputs (int slot) const noexcept
     for (int p = 0; p < numSlotParams; ++p)
         in.params[p] = rawParams[slot][p]->load (std::memory_order_relaxed);
 
-    const auto& t = slotTracking[static_cast<size_t> (slot)];
-    in.trackedHz = t.trackedHz.load();
-    in.prominenceDb = t.prominenceDb.load();
-    in.proposedQ = t.proposedQ.load();
-    in.proposedAttackMs = t.proposedAttackMs.load();
-    in.proposedReleaseMs = t.proposedReleaseMs.load();
-    in.proposedDepthDb = t.proposedDepthDb.load();
-    in.fullAutoLowHz = t.fullAutoLowHz.load();
-    in.fullAutoHighHz = t.fullAutoHighHz.load();
-    in.deEssLowHz = deEssBand.deEssLowHz.load();
-    in.deEssHighHz = deEssBand.deEssHighHz.load();
-    in.deEssDepthDb = deEssBand.deEssDepthDb.load();
+    in.tracking = slotTracking[static_cast<size_t> (slot)].load();
+    in.deEss = deEssBand.load();
     return in;
 }
 

@@ -49,46 +49,77 @@ struct SlotStatus
     std::atomic<int32_t> mode { modeManual };
 };
 
+// One slot's analysis result as plain values: what SlotTracking holds, field by field.
+struct TrackingValues
+{
+    float trackedHz = 0.0f; // 0 until the slot has tracked a resonance
+    float prominenceDb = 0.0f;
+    float proposedQ = 5.0f;
+    float proposedAttackMs = 2.0f;
+    float proposedReleaseMs = 60.0f;
+    float proposedDepthDb = 0.0f;
+    float fullAutoLowHz = 800.0f;
+    float fullAutoHighHz = 1500.0f;
+};
+
 // Written by the analyzer once per frame pass, read by the audio thread once per block.
 struct SlotTracking
 {
-    std::atomic<float> trackedHz { 0.0f };
-    std::atomic<float> prominenceDb { 0.0f };
-    std::atomic<float> proposedQ { 5.0f };
-    std::atomic<float> proposedAttackMs { 2.0f };
-    std::atomic<float> proposedReleaseMs { 60.0f };
-    std::atomic<float> proposedDepthDb { 0.0f };
-    std::atomic<float> fullAutoLowHz { 800.0f };
-    std::atomic<float> fullAutoHighHz { 1500.0f };
+    std::atomic<float> trackedHz { TrackingValues {}.trackedHz };
+    std::atomic<float> prominenceDb { TrackingValues {}.prominenceDb };
+    std::atomic<float> proposedQ { TrackingValues {}.proposedQ };
+    std::atomic<float> proposedAttackMs { TrackingValues {}.proposedAttackMs };
+    std::atomic<float> proposedReleaseMs { TrackingValues {}.proposedReleaseMs };
+    std::atomic<float> proposedDepthDb { TrackingValues {}.proposedDepthDb };
+    std::atomic<float> fullAutoLowHz { TrackingValues {}.fullAutoLowHz };
+    std::atomic<float> fullAutoHighHz { TrackingValues {}.fullAutoHighHz };
+
+    // Each field with one atomic load, in field order.
+    TrackingValues load() const noexcept
+    {
+        return { trackedHz.load(),         prominenceDb.load(),    proposedQ.load(),     proposedAttackMs.load(),
+                 proposedReleaseMs.load(), proposedDepthDb.load(), fullAutoLowHz.load(), fullAutoHighHz.load() };
+    }
 
     // Back to what a fresh instance publishes.
     void reset() noexcept
     {
-        const SlotTracking fresh;
-        trackedHz.store (fresh.trackedHz.load());
-        prominenceDb.store (fresh.prominenceDb.load());
-        proposedQ.store (fresh.proposedQ.load());
-        proposedAttackMs.store (fresh.proposedAttackMs.load());
-        proposedReleaseMs.store (fresh.proposedReleaseMs.load());
-        proposedDepthDb.store (fresh.proposedDepthDb.load());
-        fullAutoLowHz.store (fresh.fullAutoLowHz.load());
-        fullAutoHighHz.store (fresh.fullAutoHighHz.load());
+        const TrackingValues fresh;
+        trackedHz.store (fresh.trackedHz);
+        prominenceDb.store (fresh.prominenceDb);
+        proposedQ.store (fresh.proposedQ);
+        proposedAttackMs.store (fresh.proposedAttackMs);
+        proposedReleaseMs.store (fresh.proposedReleaseMs);
+        proposedDepthDb.store (fresh.proposedDepthDb);
+        fullAutoLowHz.store (fresh.fullAutoLowHz);
+        fullAutoHighHz.store (fresh.fullAutoHighHz);
     }
+};
+
+// The sibilance band as plain values: what DeEssBand holds.
+struct DeEssValues
+{
+    float deEssLowHz = 4500.0f;
+    float deEssHighHz = 9500.0f;
+    float deEssDepthDb = 8.0f;
 };
 
 // The sibilance band the analyzer tracks, cut by slots in de-ess mode.
 struct DeEssBand
 {
-    std::atomic<float> deEssLowHz { 4500.0f };
-    std::atomic<float> deEssHighHz { 9500.0f };
-    std::atomic<float> deEssDepthDb { 8.0f };
+    std::atomic<float> deEssLowHz { DeEssValues {}.deEssLowHz };
+    std::atomic<float> deEssHighHz { DeEssValues {}.deEssHighHz };
+    std::atomic<float> deEssDepthDb { DeEssValues {}.deEssDepthDb };
 
-    // Back to what a fresh instance publishes.
-    void reset() noexcept
+    DeEssValues load() const noexcept { return { deEssLowHz.load(), deEssHighHz.load(), deEssDepthDb.load() }; }
+
+    // In field order.
+    void store (const DeEssValues& values) noexcept
     {
-        const DeEssBand fresh;
-        deEssLowHz.store (fresh.deEssLowHz.load());
-        deEssHighHz.store (fresh.deEssHighHz.load());
-        deEssDepthDb.store (fresh.deEssDepthDb.load());
+        deEssLowHz.store (values.deEssLowHz);
+        deEssHighHz.store (values.deEssHighHz);
+        deEssDepthDb.store (values.deEssDepthDb);
     }
+
+    void reset() noexcept { store ({}); }
 };

@@ -49,9 +49,9 @@ SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexce
     s.mode = slotModeFor (isSwitchOn (v[slotAuto]), isSwitchOn (v[slotDeEss]), isSwitchOn (v[slotFullAuto]));
 
     if (s.mode == modeFullAuto)
-        limitBand (in.fullAutoLowHz, in.fullAutoHighHz, sampleRate, s.lowHz, s.highHz);
+        limitBand (in.tracking.fullAutoLowHz, in.tracking.fullAutoHighHz, sampleRate, s.lowHz, s.highHz);
     else if (s.mode == modeDeEss)
-        limitBand (in.deEssLowHz, in.deEssHighHz, sampleRate, s.lowHz, s.highHz);
+        limitBand (in.deEss.deEssLowHz, in.deEss.deEssHighHz, sampleRate, s.lowHz, s.highHz);
     else
         limitBand (v[slotLowCut], v[slotHiCut], sampleRate, s.lowHz, s.highHz);
 
@@ -64,19 +64,20 @@ SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexce
     }
     else
     {
-        s.attackMs = clampOrLow (scaling (v, slotAttack) * in.proposedAttackMs, 0.1f, 150.0f);
+        s.attackMs = clampOrLow (scaling (v, slotAttack) * in.tracking.proposedAttackMs, 0.1f, 150.0f);
         const float qBase =
             s.mode == modeDeEss
                 ? clampOrLow (std::sqrt (s.lowHz * s.highHz) / std::max (100.0f, s.highHz - s.lowHz), 0.7f, 4.0f)
-                : in.proposedQ;
+                : in.tracking.proposedQ;
         s.q = clampOrLow (scaling (v, slotQ) * qBase, 0.7f, 18.0f);
-        s.releaseMs = clampOrLow (scaling (v, slotRelease) * in.proposedReleaseMs, 5.0f, 800.0f);
-        const float depthBase = s.mode == modeDeEss ? in.deEssDepthDb : in.proposedDepthDb;
+        s.releaseMs = clampOrLow (scaling (v, slotRelease) * in.tracking.proposedReleaseMs, 5.0f, 800.0f);
+        const float depthBase = s.mode == modeDeEss ? in.deEss.deEssDepthDb : in.tracking.proposedDepthDb;
         s.depthDb = clampOrLow (scaling (v, slotDepth) * depthBase, 0.0f, 30.0f);
     }
 
-    const float f = in.trackedHz;
-    s.targetCentreHz =
-        (s.lowHz <= f && f <= s.highHz && in.prominenceDb > trackedProminenceDb) ? f : std::sqrt (s.lowHz * s.highHz);
+    const float f = in.tracking.trackedHz;
+    s.targetCentreHz = (s.lowHz <= f && f <= s.highHz && in.tracking.prominenceDb > trackedProminenceDb)
+                           ? f
+                           : std::sqrt (s.lowHz * s.highHz);
     return s;
 }

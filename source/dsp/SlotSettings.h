@@ -8,17 +8,8 @@
 struct SlotInputs
 {
     float params[numSlotParams] {}; // indexed by SlotParam
-    float trackedHz = 0.0f;
-    float prominenceDb = 0.0f;
-    float proposedQ = 5.0f;
-    float proposedAttackMs = 2.0f;
-    float proposedReleaseMs = 60.0f;
-    float proposedDepthDb = 0.0f;
-    float fullAutoLowHz = 800.0f;
-    float fullAutoHighHz = 1500.0f;
-    float deEssLowHz = 4500.0f;
-    float deEssHighHz = 9500.0f;
-    float deEssDepthDb = 8.0f;
+    TrackingValues tracking;
+    DeEssValues deEss;
 };
 
 // The settings a slot works with for one block.

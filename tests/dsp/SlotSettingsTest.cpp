@@ -80,10 +80,10 @@ TEST (SlotSettings, AutomaticModesScaleTheProposals)
 {
     auto in = defaults();
     in.params[slotAuto] = 1.0f;
-    in.proposedQ = 7.5f;
-    in.proposedAttackMs = 3.0f;
-    in.proposedReleaseMs = 300.0f;
-    in.proposedDepthDb = 10.0f;
+    in.tracking.proposedQ = 7.5f;
+    in.tracking.proposedAttackMs = 3.0f;
+    in.tracking.proposedReleaseMs = 300.0f;
+    in.tracking.proposedDepthDb = 10.0f;
     auto s = resolveSlotSettings (in, 48000.0f);
     EXPECT_EQ (s.q, 7.5f);
     EXPECT_EQ (s.attackMs, 3.0f);
@@ -110,8 +110,8 @@ TEST (SlotSettings, DeEssUsesTheTrackedBandAndItsOwnQ)
 {
     auto in = defaults();
     in.params[slotDeEss] = 1.0f;
-    in.proposedAttackMs = 0.5f;
-    in.proposedReleaseMs = 30.0f;
+    in.tracking.proposedAttackMs = 0.5f;
+    in.tracking.proposedReleaseMs = 30.0f;
     auto s = resolveSlotSettings (in, 48000.0f);
     EXPECT_EQ (s.lowHz, 4500.0f);
     EXPECT_EQ (s.highHz, 9500.0f);
@@ -121,14 +121,14 @@ TEST (SlotSettings, DeEssUsesTheTrackedBandAndItsOwnQ)
     EXPECT_EQ (s.attackMs, 0.5f);
     EXPECT_EQ (s.releaseMs, 30.0f);
 
-    in.deEssLowHz = 5000.0f;
-    in.deEssHighHz = 5050.0f;
+    in.deEss.deEssLowHz = 5000.0f;
+    in.deEss.deEssHighHz = 5050.0f;
     s = resolveSlotSettings (in, 48000.0f);
     EXPECT_FLOAT_EQ (s.highHz, 5750.0f); // at least 1.15 : 1, as in the manual modes
     EXPECT_EQ (s.q, 4.0f);
 
-    in.deEssLowHz = 2000.0f;
-    in.deEssHighHz = 16000.0f;
+    in.deEss.deEssLowHz = 2000.0f;
+    in.deEss.deEssHighHz = 16000.0f;
     EXPECT_EQ (resolveSlotSettings (in, 48000.0f).q, 0.7f);
 }
 
@@ -137,8 +137,8 @@ TEST (SlotSettings, AnalyzerEdgesReadHalfUpdatedStayABand)
     // A full-auto target jumping from 1000 to 3000 Hz can be read as 2222 .. 1350 Hz.
     auto in = defaults();
     in.params[slotFullAuto] = 1.0f;
-    in.fullAutoLowHz = 2222.0f;
-    in.fullAutoHighHz = 1350.0f;
+    in.tracking.fullAutoLowHz = 2222.0f;
+    in.tracking.fullAutoHighHz = 1350.0f;
     const auto s = resolveSlotSettings (in, 48000.0f);
     EXPECT_EQ (s.lowHz, 2222.0f);
     EXPECT_FLOAT_EQ (s.highHz, 2222.0f * 1.15f);
@@ -163,8 +163,8 @@ TEST (SlotSettings, TargetCentreFollowsAProminentTrackedPeakInsideTheBand)
     for (const auto& c : cases)
     {
         auto in = defaults();
-        in.trackedHz = c.trackedHz;
-        in.prominenceDb = c.prominenceDb;
+        in.tracking.trackedHz = c.trackedHz;
+        in.tracking.prominenceDb = c.prominenceDb;
         const auto s = resolveSlotSettings (in, 48000.0f);
         EXPECT_FLOAT_EQ (s.targetCentreHz, c.tracked ? c.trackedHz : std::sqrt (1500.0f * 4500.0f)) << c.trackedHz;
     }
@@ -178,12 +178,12 @@ TEST (SlotSettings, EdgesStayBelowHalfTheSampleRate)
             auto in = withBand (19000.0f, 20000.0f);
             in.params[slotDeEss] = mode == modeDeEss ? 1.0f : 0.0f;
             in.params[slotFullAuto] = mode == modeFullAuto ? 1.0f : 0.0f;
-            in.deEssLowHz = 9000.0f;
-            in.deEssHighHz = 16000.0f;
-            in.fullAutoLowHz = 12000.0f;
-            in.fullAutoHighHz = 18000.0f;
-            in.trackedHz = 15000.0f;
-            in.prominenceDb = 9.0f;
+            in.deEss.deEssLowHz = 9000.0f;
+            in.deEss.deEssHighHz = 16000.0f;
+            in.tracking.fullAutoLowHz = 12000.0f;
+            in.tracking.fullAutoHighHz = 18000.0f;
+            in.tracking.trackedHz = 15000.0f;
+            in.tracking.prominenceDb = 9.0f;
             const auto s = resolveSlotSettings (in, fs);
             EXPECT_LE (s.highHz, 0.46f * fs) << fs << " mode " << mode;
             EXPECT_LT (s.lowHz * 1.149f, s.highHz) << fs << " mode " << mode;
@@ -208,8 +208,10 @@ TEST (SlotSettings, ValuesFromOutsideNeverBecomeNaN)
         in.params[slotAuto] = mode == modeAuto ? 1.0f : 0.0f;
         in.params[slotDeEss] = mode == modeDeEss ? 1.0f : 0.0f;
         in.params[slotFullAuto] = mode == modeFullAuto ? 1.0f : 0.0f;
-        in.proposedQ = in.proposedAttackMs = in.proposedReleaseMs = in.proposedDepthDb = nan;
-        in.fullAutoLowHz = in.fullAutoHighHz = in.deEssLowHz = in.deEssHighHz = in.deEssDepthDb = nan;
+        in.tracking.proposedQ = in.tracking.proposedAttackMs = in.tracking.proposedReleaseMs =
+            in.tracking.proposedDepthDb = nan;
+        in.tracking.fullAutoLowHz = in.tracking.fullAutoHighHz = in.deEss.deEssLowHz = in.deEss.deEssHighHz =
+            in.deEss.deEssDepthDb = nan;
         const auto s = resolveSlotSettings (in, 48000.0f);
         for (const float v : { s.lowHz, s.highHz, s.q, s.attackMs, s.releaseMs, s.depthDb, s.targetCentreHz })
             EXPECT_TRUE (std::isfinite (v)) << "mode " << mode;
