@@ -64,9 +64,6 @@ public:
     using MillisecondClock = juce::uint32 (*)();
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
 
-    // One slot's tracking, with the sample rate of the pass.
-    void analyzeSlot (int slot, double sampleRate) noexcept;
-
 private:
     void resetAnalysis() noexcept;
     void framePass (uint32_t writePos) noexcept;
@@ -75,6 +72,7 @@ private:
                          std::vector<float>& spectrumDb) noexcept;
     void updateBandLevels() noexcept;
     void assignBands (float binHz) noexcept;
+    void analyzeSlot (int slot, double sampleRate) noexcept; // with the sample rate of the pass
     void publishTracking (int slot, const TrackingProposal& proposal) noexcept;
 
     AnalyzerLinks links;
