@@ -1,6 +1,7 @@
 #include "AnalyzerComponent.h"
 
 #include "ui/Palette.h"
+#include "ui/Scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +10,6 @@ namespace
 {
 const juce::Colour gridLine { 0xff1c1f26 };
 const juce::Colour gridText { 0x738b919c };
-
-juce::Rectangle<int> truncated (float x, float y, float w, float h)
-{
-    return { static_cast<int> (x), static_cast<int> (y), static_cast<int> (w), static_cast<int> (h) };
-}
 } // namespace
 
 AnalyzerComponent::AnalyzerComponent (KivoAudioProcessor& processor) : processorRef (processor) { setOpaque (true); }
@@ -36,7 +32,7 @@ void AnalyzerComponent::paint (juce::Graphics& g)
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
 
-    g.fillAll (juce::Colour (0xff101216));
+    g.fillAll (ui::displayBackground);
     paintGrid (g, w, h);
     paintSlotRegions (g, w, h);
     paintCurves (g, w, h);
@@ -58,7 +54,7 @@ void AnalyzerComponent::paintGrid (juce::Graphics& g, float w, float h) const
         if (w > 0.0f)
             g.drawHorizontalLine (static_cast<int> (y), 0.0f, w);
         g.setColour (gridText);
-        g.drawText (juce::String (db), truncated (4.0f * s, y - 11.0f * s, 30.0f * s, 10.0f * s),
+        g.drawText (juce::String (db), ui::truncatedRect (4.0f * s, y - 11.0f * s, 30.0f * s, 10.0f * s),
                     juce::Justification::left, true);
     }
 
@@ -70,8 +66,8 @@ void AnalyzerComponent::paintGrid (juce::Graphics& g, float w, float h) const
             g.drawVerticalLine (static_cast<int> (x), 0.0f, h);
         g.setColour (gridText);
         const auto label = hz >= 1000 ? juce::String (hz / 1000) + "k" : juce::String (hz);
-        g.drawText (label, truncated (x + 3.0f * s, h - 13.0f * s, 34.0f * s, 11.0f * s), juce::Justification::left,
-                    true);
+        g.drawText (label, ui::truncatedRect (x + 3.0f * s, h - 13.0f * s, 34.0f * s, 11.0f * s),
+                    juce::Justification::left, true);
     }
 }
 
@@ -97,20 +93,18 @@ void AnalyzerComponent::paintSlotRegions (juce::Graphics& g, float w, float h) c
         }
         g.setColour (colour.withAlpha (static_cast<juce::uint8> (0xcc)));
         g.setFont (juce::FontOptions (10.0f * s, juce::Font::bold));
-        g.drawText (juce::String (k + 1), truncated (xl + 4.0f * s, 3.0f * s, 20.0f * s, 11.0f * s),
+        g.drawText (juce::String (k + 1), ui::truncatedRect (xl + 4.0f * s, 3.0f * s, 20.0f * s, 11.0f * s),
                     juce::Justification::left, true);
     }
 }
 
 void AnalyzerComponent::paintCurves (juce::Graphics& g, float w, float h)
 {
-    // The lock is held for the copies only; everything is built after it is released.
+    // Both curves from the same frame; the lock is held for the copies only, and
+    // everything is built after it is released.
     {
         const juce::SpinLock::ScopedLockType lock (processorRef.bandLock);
         std::copy (std::begin (processorRef.inputBandDb), std::end (processorRef.inputBandDb), inputBandCopy);
-    }
-    {
-        const juce::SpinLock::ScopedLockType lock (processorRef.bandLock);
         std::copy (std::begin (processorRef.outputBandDb), std::end (processorRef.outputBandDb), outputBandCopy);
     }
 

@@ -1,15 +1,13 @@
 #include "PluginEditor.h"
 
 #include "ui/Palette.h"
+#include "ui/Scaling.h"
 
 std::atomic<int> KivoAudioProcessorEditor::s_lastEditorWidth { 0 };
 std::atomic<int> KivoAudioProcessorEditor::s_lastEditorHeight { 0 };
 
 namespace
 {
-
-int scaled (float designPixels, float scale) { return juce::roundToInt (designPixels * scale); }
-
 bool withinLimits (int w, int h)
 {
     return w >= KivoAudioProcessorEditor::minimumWidth && w <= KivoAudioProcessorEditor::maximumWidth &&
@@ -75,13 +73,13 @@ void KivoAudioProcessorEditor::resized()
         panel->resized(); // lays out at the new scale even when its size stays
     }
 
-    const int pad = scaled (12, scale);
-    const int headerHeight = scaled (28, scale);
+    const int pad = ui::scaled (12, scale);
+    const int headerHeight = ui::scaled (28, scale);
     contentArea = { pad, headerHeight, width - 2 * pad, height - headerHeight - pad };
 
-    auto area = contentArea.reduced (scaled (6, scale));
-    analyzer.setBounds (area.removeFromTop (scaled (272, scale)));
-    const int spacing = scaled (8, scale);
+    auto area = contentArea.reduced (ui::scaled (6, scale));
+    analyzer.setBounds (area.removeFromTop (ui::scaled (272, scale)));
+    const int spacing = ui::scaled (8, scale);
     area.removeFromTop (spacing);
 
     const int panelWidth = (area.getWidth() - 3 * spacing) / 4;
@@ -93,29 +91,24 @@ void KivoAudioProcessorEditor::resized()
 void KivoAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const float scale = static_cast<float> (getWidth()) / referenceWidth;
-    const auto truncatedRect = [] (float x, float y, float w, float h)
-    {
-        return juce::Rectangle<int> (static_cast<int> (x), static_cast<int> (y), static_cast<int> (w),
-                                     static_cast<int> (h));
-    };
 
     g.fillAll (ui::background);
 
     g.setColour (ui::textBright);
     g.setFont (juce::FontOptions (14.0f * scale, juce::Font::bold));
-    g.drawText ("RI VI-ZARUR", truncatedRect (14.0f * scale, 4.0f * scale, 200.0f * scale, 18.0f * scale),
+    g.drawText ("RI VI-ZARUR", ui::truncatedRect (14.0f * scale, 4.0f * scale, 200.0f * scale, 18.0f * scale),
                 juce::Justification::left, true);
 
     g.setColour (ui::textDim);
     g.setFont (juce::FontOptions (10.0f * scale, juce::Font::italic));
     g.drawText ("O S T R E L  D O D U Z",
-                juce::Rectangle<int> (getWidth() - static_cast<int> (214.0f * scale), static_cast<int> (5.0f * scale),
-                                      static_cast<int> (200.0f * scale), static_cast<int> (16.0f * scale)),
+                ui::truncatedRect (200.0f * scale, 5.0f * scale, 200.0f * scale, 16.0f * scale)
+                    .withX (getWidth() - static_cast<int> (214.0f * scale)),
                 juce::Justification::right, true);
 
     // The frame of the content area: dark fill, a soft glow, then three lines.
     const auto r = contentArea.toFloat();
-    g.setColour (juce::Colour (0xff1a1a1a));
+    g.setColour (ui::contentFill);
     g.fillRect (r.reduced (2.0f * scale));
     for (int i = 0; i < 14; ++i)
     {

@@ -1,6 +1,7 @@
 #include "SlotPanel.h"
 
 #include "ui/Palette.h"
+#include "ui/Scaling.h"
 
 #include <cmath>
 
@@ -18,11 +19,6 @@ juce::String readoutText (float attackMs, float releaseMs, float depthDb, float 
 }
 
 juce::String meterText (float gainReductionDb) { return "-" + juce::String (gainReductionDb, 1) + " dB"; }
-
-namespace
-{
-int scaled (float designPixels, float scale) { return juce::roundToInt (designPixels * scale); }
-} // namespace
 
 SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
     : processorRef (processor)
@@ -153,20 +149,20 @@ void SlotPanel::refresh()
 void SlotPanel::resized()
 {
     const float s = scale;
-    auto area = getLocalBounds().reduced (scaled (8, s), scaled (6, s));
+    auto area = getLocalBounds().reduced (ui::scaled (8, s), ui::scaled (6, s));
     const int innerWidth = area.getWidth();
 
-    auto top = area.removeFromTop (scaled (24, s));
-    onButton.setBounds (top.removeFromRight (scaled (44, s)));
-    area.removeFromTop (scaled (4, s));
+    auto top = area.removeFromTop (ui::scaled (24, s));
+    onButton.setBounds (top.removeFromRight (ui::scaled (44, s)));
+    area.removeFromTop (ui::scaled (4, s));
 
-    auto modeRow = area.removeFromTop (scaled (22, s));
+    auto modeRow = area.removeFromTop (ui::scaled (22, s));
     const int column = innerWidth / 3;
-    const int buttonInset = scaled (2, s);
+    const int buttonInset = ui::scaled (2, s);
     autoButton.setBounds (modeRow.removeFromLeft (column).reduced (buttonInset, 0));
     deessButton.setBounds (modeRow.removeFromLeft (column).reduced (buttonInset, 0));
     fullButton.setBounds (modeRow.reduced (buttonInset, 0));
-    area.removeFromTop (scaled (4, s));
+    area.removeFromTop (ui::scaled (4, s));
 
     const juce::FontOptions captionFont (std::max (10.0f * s, 8.0f), juce::Font::bold);
     juce::Slider* knobs[] { &attackKnob, &releaseKnob, &depthKnob, &qKnob, &lowKnob, &highKnob };
@@ -176,7 +172,7 @@ void SlotPanel::resized()
     const juce::FontOptions valueFont (std::max (11.0f * s, 7.5f), juce::Font::plain);
     for (int i = 0; i < 6; ++i)
     {
-        knobs[i]->setTextBoxStyle (juce::Slider::TextBoxBelow, false, scaled (70, s), scaled (14, s));
+        knobs[i]->setTextBoxStyle (juce::Slider::TextBoxBelow, false, ui::scaled (70, s), ui::scaled (14, s));
         for (auto* child : knobs[i]->getChildren())
             if (auto* valueBox = dynamic_cast<juce::Label*> (child))
                 valueBox->setFont (valueFont);
@@ -185,19 +181,19 @@ void SlotPanel::resized()
 
     for (int row = 0; row < 2; ++row)
     {
-        auto rowArea = area.removeFromTop (scaled (92, s));
+        auto rowArea = area.removeFromTop (ui::scaled (92, s));
         for (int c = 0; c < 3; ++c)
         {
             auto cell = rowArea.removeFromLeft (column);
-            captions[row * 3 + c]->setBounds (cell.removeFromTop (scaled (12, s)));
+            captions[row * 3 + c]->setBounds (cell.removeFromTop (ui::scaled (12, s)));
             knobs[row * 3 + c]->setBounds (cell);
         }
     }
-    area.removeFromTop (scaled (4, s));
+    area.removeFromTop (ui::scaled (4, s));
 
-    meterArea = area.removeFromTop (scaled (10, s));
+    meterArea = area.removeFromTop (ui::scaled (10, s));
     readoutLabel.setFont (juce::FontOptions (std::max (10.0f * s, 8.0f), juce::Font::plain));
-    readoutLabel.setBounds (area.removeFromTop (scaled (16, s)));
+    readoutLabel.setBounds (area.removeFromTop (ui::scaled (16, s)));
 }
 
 void SlotPanel::paint (juce::Graphics& g)
@@ -216,13 +212,11 @@ void SlotPanel::paint (juce::Graphics& g)
 
     g.setColour (ui::textBright);
     g.setFont (juce::FontOptions (std::max (13.0f * s, 9.0f), juce::Font::bold));
-    g.drawText ("SLOT " + juce::String (slotIndex + 1),
-                juce::Rectangle<int> (static_cast<int> (28.0f * s), static_cast<int> (8.0f * s),
-                                      static_cast<int> (100.0f * s), static_cast<int> (20.0f * s)),
+    g.drawText ("SLOT " + juce::String (slotIndex + 1), ui::truncatedRect (28.0f * s, 8.0f * s, 100.0f * s, 20.0f * s),
                 juce::Justification::left, true);
 
     const auto meter = meterArea.toFloat();
-    g.setColour (juce::Colour (0xff101216));
+    g.setColour (ui::displayBackground);
     g.fillRoundedRectangle (meter, 3.0f * s);
 
     if (shownGainReductionDb > 0.05f)

@@ -12,6 +12,8 @@ const juce::Colour textBright { 0xffd8dce2 };
 const juce::Colour bezel { 0xffff7b7b };
 const juce::Colour buttonFace { 0xff23272f };
 const juce::Colour buttonTextOn { 0xff101216 };
+const juce::Colour displayBackground { 0xff101216 }; // spectrum display and meters
+const juce::Colour contentFill { 0xff1a1a1a };       // inside the frame of the content area
 } // namespace ui
 
 // The colour that marks a slot everywhere in the editor.
