@@ -199,7 +199,7 @@ void Analyzer::analyzeSlot (int slot, double sampleRate) noexcept
         const auto& target = fullAutoTargets[index];
         if (target.isDeEss)
         {
-            publishTracking (slot, proposeForSibilance (sibilance));
+            published.store (proposeForSibilance (sibilance));
             return;
         }
         if (! (target.targetHz > 0.0f))
@@ -216,17 +216,6 @@ void Analyzer::analyzeSlot (int slot, double sampleRate) noexcept
     else
         band = bandEdgesFor (param (slotLowCut), param (slotHiCut));
 
-    publishTracking (
-        slot, trackResonance (tracker, inputSpectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data()));
-}
-
-void Analyzer::publishTracking (int slot, const TrackingProposal& proposal) noexcept
-{
-    auto& t = links.slotTracking[static_cast<size_t> (slot)];
-    t.trackedHz.store (proposal.trackedHz);
-    t.prominenceDb.store (proposal.prominenceDb);
-    t.proposedQ.store (proposal.proposedQ);
-    t.proposedAttackMs.store (proposal.proposedAttackMs);
-    t.proposedReleaseMs.store (proposal.proposedReleaseMs);
-    t.proposedDepthDb.store (proposal.proposedDepthDb);
+    published.store (
+        trackResonance (tracker, inputSpectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data()));
 }

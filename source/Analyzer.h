@@ -73,7 +73,6 @@ private:
     void updateBandLevels() noexcept;
     void assignBands (float binHz) noexcept;
     void analyzeSlot (int slot, double sampleRate) noexcept; // with the sample rate of the pass
-    void publishTracking (int slot, const TrackingProposal& proposal) noexcept;
 
     AnalyzerLinks links;
     std::mutex passLock;

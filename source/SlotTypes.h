@@ -49,8 +49,9 @@ struct SlotStatus
     std::atomic<int32_t> mode { modeManual };
 };
 
-// One slot's analysis result as plain values: what SlotTracking holds, field by field.
-struct TrackingValues
+// What the analyzer proposes for a slot in a frame pass: the first six fields of its
+// published result, with the values a fresh instance publishes.
+struct TrackingProposal
 {
     float trackedHz = 0.0f; // 0 until the slot has tracked a resonance
     float prominenceDb = 0.0f;
@@ -58,6 +59,11 @@ struct TrackingValues
     float proposedAttackMs = 2.0f;
     float proposedReleaseMs = 60.0f;
     float proposedDepthDb = 0.0f;
+};
+
+// One slot's analysis result as plain values: what SlotTracking holds, field by field.
+struct TrackingValues : TrackingProposal
+{
     float fullAutoLowHz = 800.0f;
     float fullAutoHighHz = 1500.0f;
 };
@@ -77,20 +83,28 @@ struct SlotTracking
     // Each field with one atomic load, in field order.
     TrackingValues load() const noexcept
     {
-        return { trackedHz.load(),         prominenceDb.load(),    proposedQ.load(),     proposedAttackMs.load(),
-                 proposedReleaseMs.load(), proposedDepthDb.load(), fullAutoLowHz.load(), fullAutoHighHz.load() };
+        return { { trackedHz.load(), prominenceDb.load(), proposedQ.load(), proposedAttackMs.load(),
+                   proposedReleaseMs.load(), proposedDepthDb.load() },
+                 fullAutoLowHz.load(),
+                 fullAutoHighHz.load() };
+    }
+
+    // The proposal's six fields, in field order; the full-auto band keeps its values.
+    void store (const TrackingProposal& proposal) noexcept
+    {
+        trackedHz.store (proposal.trackedHz);
+        prominenceDb.store (proposal.prominenceDb);
+        proposedQ.store (proposal.proposedQ);
+        proposedAttackMs.store (proposal.proposedAttackMs);
+        proposedReleaseMs.store (proposal.proposedReleaseMs);
+        proposedDepthDb.store (proposal.proposedDepthDb);
     }
 
     // Back to what a fresh instance publishes.
     void reset() noexcept
     {
         const TrackingValues fresh;
-        trackedHz.store (fresh.trackedHz);
-        prominenceDb.store (fresh.prominenceDb);
-        proposedQ.store (fresh.proposedQ);
-        proposedAttackMs.store (fresh.proposedAttackMs);
-        proposedReleaseMs.store (fresh.proposedReleaseMs);
-        proposedDepthDb.store (fresh.proposedDepthDb);
+        store (fresh);
         fullAutoLowHz.store (fresh.fullAutoLowHz);
         fullAutoHighHz.store (fresh.fullAutoHighHz);
     }

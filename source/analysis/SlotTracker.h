@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SibilanceDetector.h"
+#include "SlotTypes.h"
 
 // The analyzer's per-slot memory of the resonance it tracks.
 struct SlotTracker
@@ -8,17 +9,6 @@ struct SlotTracker
     float smoothedProminenceDb = 0.0f;
     float smoothedQ = 5.0f;
     float smoothedHz = 0.0f; // 0: no peak tracked yet
-};
-
-// What a pass proposes for a slot (the fields of its published tracking record).
-struct TrackingProposal
-{
-    float trackedHz = 0.0f;
-    float prominenceDb = 0.0f;
-    float proposedQ = 0.0f;
-    float proposedAttackMs = 0.0f;
-    float proposedReleaseMs = 0.0f;
-    float proposedDepthDb = 0.0f;
 };
 
 // Follows the strongest resonance of the smoothed input spectrum in lowHz .. highHz:
