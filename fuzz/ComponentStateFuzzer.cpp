@@ -1,45 +1,28 @@
 // IComponent::setState of the built bundle, loaded the way a DAW loads it, with mutated
 // streams: raw bytes, a real state with a mutated tail, and JUCE's "JUCEPrivateData"
 // trailer with any size. The plug-in must neither crash nor stop giving its state.
-#include <juce_audio_processors/juce_audio_processors.h>
-
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
+#include "PluginLoader.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
 struct Harness
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::VST3PluginFormat format;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    Steinberg::Vst::IComponent* component = nullptr;
+    std::unique_ptr<LoadedPlugin> plugin;
     juce::MemoryBlock validState;
 
     Harness()
     {
-        const auto bundle = juce::SystemStats::getEnvironmentVariable ("KIVO_BUNDLE", {});
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle);
-        if (found.isEmpty())
-            fail ("set KIVO_BUNDLE to the plug-in bundle");
         juce::String error;
-        instance = format.createInstanceFromDescription (*found.getFirst(), 48000.0, 512, error);
-        if (instance == nullptr)
-            fail ("cannot create the plug-in: " + error);
-
-        struct Visitor final : juce::ExtensionsVisitor
-        {
-            Steinberg::Vst::IComponent* component = nullptr;
-            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        } visitor;
-        instance->getExtensions (visitor);
-        component = visitor.component;
-        if (component == nullptr)
-            fail ("no VST3 component");
+        plugin = loadVst3Plugin (juce::File (juce::SystemStats::getEnvironmentVariable ("KIVO_BUNDLE", {})), 48000.0,
+                                 512, error);
+        if (plugin == nullptr)
+            fail ("set KIVO_BUNDLE to the plug-in bundle: " + error);
         validState = getState();
     }
 
@@ -51,23 +34,15 @@ struct Harness
 
     juce::MemoryBlock getState()
     {
-        auto* stream = new Steinberg::MemoryStream();
-        Steinberg::IPtr<Steinberg::IBStream> owner (stream, false);
-        if (component->getState (stream) != Steinberg::kResultOk)
+        juce::MemoryBlock state;
+        if (! readComponentState (*plugin->instance, state))
             fail ("getState failed");
-        return { stream->getData(), static_cast<size_t> (stream->getSize()) };
+        return state;
     }
 
-    void setState (const juce::MemoryBlock& block)
-    {
-        auto* stream = new Steinberg::MemoryStream (const_cast<void*> (block.getData()),
-                                                    static_cast<Steinberg::TSize> (block.getSize()));
-        Steinberg::IPtr<Steinberg::IBStream> owner (stream, false);
-        component->setState (stream);
-    }
+    void setState (const juce::MemoryBlock& state) { writeComponentState (*plugin->instance, state); }
 };
 } // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Harness h;

@@ -13,7 +13,7 @@ cmake --build --preset "$preset" --target KivoPlugin_VST3 kivo_host
 build="$root/build/$preset"
 bundle="$build/source/KivoPlugin_artefacts/Release/VST3/OA VoRidod.vst3"
 [ "$preset" = debug ] && bundle="$build/source/KivoPlugin_artefacts/Debug/VST3/OA VoRidod.vst3"
-host="$build/tools/kivo_host_artefacts/$( [ "$preset" = debug ] && echo Debug || echo Release )/kivo-host"
+host="$build/tools/kivo-host"
 
 installed="$HOME/.vst3/OA VoRidod.vst3"
 mkdir -p "$HOME/.vst3"

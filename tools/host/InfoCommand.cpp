@@ -1,0 +1,88 @@
+// kivo-host info: what the module's factory reports, then the plug-in's buses, MIDI,
+// latency, tail, programs and parameters as a host sees them.
+
+#include "CommandLine.h"
+#include "FactoryInfo.h"
+#include "PluginLoader.h"
+
+namespace
+{
+void printFactory (const FactoryInfo& factory)
+{
+    printLine ("factory vendor: " + factory.vendor);
+    printLine ("factory url: " + factory.url);
+    printLine ("factory email: " + factory.email);
+    printLine ("factory flags: " + juce::String (factory.flags));
+    printLine ("classes: " + juce::String (static_cast<int> (factory.classes.size())));
+    for (size_t i = 0; i < factory.classes.size(); ++i)
+    {
+        const auto& c = factory.classes[i];
+        const auto prefix = "class " + juce::String (static_cast<int> (i)) + " ";
+        printLine (prefix + "category: " + c.category);
+        printLine (prefix + "id: " + c.classIdHex);
+        printLine (prefix + "name: " + c.name);
+        printLine (prefix + "subcategories: " + c.subCategories);
+        printLine (prefix + "vendor: " + c.vendor);
+        printLine (prefix + "version: " + c.version);
+        printLine (prefix + "sdk: " + c.sdkVersion);
+        printLine (prefix + "cardinality: " + juce::String::toHexString (c.cardinality));
+        printLine (prefix + "flags: " + juce::String (c.classFlags));
+    }
+}
+
+void printInstance (juce::AudioPluginInstance& instance)
+{
+    for (const bool isInput : { true, false })
+    {
+        const auto direction = juce::String (isInput ? "input" : "output");
+        printLine (direction + " buses: " + juce::String (instance.getBusCount (isInput)));
+        for (int b = 0; b < instance.getBusCount (isInput); ++b)
+        {
+            const auto* bus = instance.getBus (isInput, b);
+            printLine (direction + " bus " + juce::String (b) + ": " + bus->getName() + ", " +
+                       bus->getCurrentLayout().getDescription() + ", " + juce::String (bus->getNumberOfChannels()) +
+                       " channels");
+        }
+    }
+    printLine ("midi input: " + juce::String (instance.acceptsMidi() ? "yes" : "no"));
+    printLine ("midi output: " + juce::String (instance.producesMidi() ? "yes" : "no"));
+    printLine ("latency: " + juce::String (instance.getLatencySamples()) + " samples");
+    printLine ("tail: " + juce::String (instance.getTailLengthSeconds(), 3) + " s");
+    printLine ("programs: " + juce::String (instance.getNumPrograms()));
+
+    const auto& params = instance.getParameters();
+    printLine ("parameters: " + juce::String (params.size()));
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* p = params[i];
+        juce::String id;
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
+            id = hosted->getParameterID();
+        const auto defaultValue = p->getDefaultValue();
+        printLine ("parameter " + juce::String (i) + ": id " + id + ", \"" + p->getName (1024) + "\", default " +
+                   juce::String (defaultValue, 6) + " (\"" + p->getText (defaultValue, 1024) + "\")");
+    }
+}
+} // namespace
+
+int runInfo (const juce::StringArray& args)
+{
+    if (args.size() != 2)
+        fail (usageText, exitUsage);
+
+    const auto bundle = fileFromArgument (args[1]);
+    if (! bundle.exists())
+        fail ("no VST3 bundle at " + bundle.getFullPathName());
+
+    FactoryInfo factory;
+    if (const auto error = readFactoryInfo (bundle, factory); error.isNotEmpty())
+        fail (error);
+    printFactory (factory);
+
+    juce::String error;
+    const auto plugin = loadVst3Plugin (bundle, 48000.0, 512, error);
+    if (plugin == nullptr)
+        fail (error);
+    printInstance (*plugin->instance);
+    return exitOk;
+}
