@@ -40,8 +40,8 @@ void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
     inspect.stopAnalyzer();
     for (int s = 0; s < numSlots && allFullAuto; ++s)
     {
-        processor.rawParams[s][slotOn]->store (1.0f);
-        processor.rawParams[s][slotFullAuto]->store (1.0f);
+        exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
+        exchangeOf (processor).rawParams[s][slotFullAuto]->store (1.0f);
     }
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
@@ -83,7 +83,7 @@ static void analyzerFramePass (benchmark::State& state)
         }
         else
         {
-            processor.inputWritePos.fetch_add (512); // 512 new samples: the next poll is a frame pass
+            exchangeOf (processor).inputWritePos.fetch_add (512); // 512 new samples: the next poll is a frame pass
         }
         inspect.pollAnalyzer();
     }

@@ -17,14 +17,14 @@ struct LiveEditor
         KivoProcessorInspector { processor }.stopAnalyzer();
         for (int s = 0; s < numSlots; ++s)
         {
-            processor.rawParams[s][slotOn]->store (1.0f);
-            processor.slotStatus[static_cast<size_t> (s)].enabled = true;
-            processor.slotStatus[static_cast<size_t> (s)].gainReductionDb = 3.0f + static_cast<float> (s);
+            exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
+            exchangeOf (processor).slotStatus[static_cast<size_t> (s)].enabled = true;
+            exchangeOf (processor).slotStatus[static_cast<size_t> (s)].gainReductionDb = 3.0f + static_cast<float> (s);
         }
         for (int k = 0; k < numDisplayBands; ++k)
         {
-            processor.inputBandDb[k] = -30.0f - 0.4f * static_cast<float> (k);
-            processor.outputBandDb[k] = -33.0f - 0.4f * static_cast<float> (k);
+            exchangeOf (processor).inputBandDb[k] = -30.0f - 0.4f * static_cast<float> (k);
+            exchangeOf (processor).outputBandDb[k] = -33.0f - 0.4f * static_cast<float> (k);
         }
         editor.reset (static_cast<KivoAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         editor->setSize (width, juce::roundToInt (width * 558.0 / 936.0));

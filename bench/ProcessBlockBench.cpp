@@ -1,6 +1,7 @@
 // processBlock at 48 kHz in 512-sample blocks. Counters: ns per sample frame and the
 // multiple of real time (frames per second / 48000). The export cases render offline, so
 // the analyzer's frame passes run inside processBlock and count.
+#include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -48,14 +49,14 @@ void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal
     processor.setNonRealtime (render != Render::playback);
     for (int s = 0; s < slotsOn; ++s)
     {
-        processor.rawParams[s][slotOn]->store (1.0f);
+        exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
         if (render == Render::exportFullAuto)
-            processor.rawParams[s][slotFullAuto]->store (1.0f);
-        processor.rawParams[s][slotDepth]->store (24.0f);
+            exchangeOf (processor).rawParams[s][slotFullAuto]->store (1.0f);
+        exchangeOf (processor).rawParams[s][slotDepth]->store (24.0f);
         if (kind == Signal::resonance)
         {
-            processor.rawParams[s][slotLowCut]->store (2000.0f);
-            processor.rawParams[s][slotHiCut]->store (8000.0f);
+            exchangeOf (processor).rawParams[s][slotLowCut]->store (2000.0f);
+            exchangeOf (processor).rawParams[s][slotHiCut]->store (8000.0f);
         }
     }
     processor.setPlayConfigDetails (channels, channels, sampleRate, blockSize);
@@ -79,7 +80,7 @@ void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal
     state.counters["ns_per_frame"] =
         benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["slot4_gr_db"] = processor.slotStatus[3].gainReductionDb.load();
+    state.counters["slot4_gr_db"] = exchangeOf (processor).slotStatus[3].gainReductionDb.load();
 }
 } // namespace
 

@@ -17,7 +17,7 @@ constexpr int fftOrder = 11; // 2048 points
 static_assert ((1 << fftOrder) == fftPoints);
 } // namespace
 
-Analyzer::Analyzer (const AnalyzerLinks& linksIn) : links (linksIn), fft (fftOrder)
+Analyzer::Analyzer (ThreadExchange& exchangeIn) : exchange (exchangeIn), fft (fftOrder)
 {
     // Symmetric Hann window, computed in single precision.
     window.resize (fftPoints);
@@ -42,7 +42,7 @@ void Analyzer::beginOfflineRender() noexcept
 void Analyzer::offlinePass() noexcept
 {
     const std::lock_guard lock (passLock);
-    framePass (links.inputWritePos.load (std::memory_order_relaxed));
+    framePass (exchange.inputWritePos.load (std::memory_order_relaxed));
 }
 
 void Analyzer::endOfflineRender() noexcept
@@ -57,7 +57,7 @@ void Analyzer::poll() noexcept
     if (passesOnAudioThread.load())
         return; // an offline render analyses on the audio thread
 
-    const uint32_t p = links.inputWritePos.load (std::memory_order_acquire);
+    const uint32_t p = exchange.inputWritePos.load (std::memory_order_acquire);
     if (p - lastAnalysedPos >= hopSamples)
         framePass (p);
     else
@@ -66,26 +66,26 @@ void Analyzer::poll() noexcept
 
 void Analyzer::resetAnalysis() noexcept
 {
-    for (auto* ring : { &links.inputRing, &links.outputRing })
+    for (auto* ring : { &exchange.inputRing, &exchange.outputRing })
         for (auto& sample : *ring)
             sample.store (0.0f, std::memory_order_relaxed);
-    lastAnalysedPos = links.inputWritePos.load (std::memory_order_relaxed);
+    lastAnalysedPos = exchange.inputWritePos.load (std::memory_order_relaxed);
 
     std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentSpectrumDb);
     std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentSpectrumDb);
     {
-        const juce::SpinLock::ScopedLockType lock (links.bandLock);
-        std::fill (std::begin (links.inputBandDb), std::end (links.inputBandDb), silentSpectrumDb);
-        std::fill (std::begin (links.outputBandDb), std::end (links.outputBandDb), silentSpectrumDb);
+        const juce::SpinLock::ScopedLockType lock (exchange.bandLock);
+        std::fill (std::begin (exchange.inputBandDb), std::end (exchange.inputBandDb), silentSpectrumDb);
+        std::fill (std::begin (exchange.outputBandDb), std::end (exchange.outputBandDb), silentSpectrumDb);
     }
 
     slotTrackers = {};
     for (auto& target : fullAutoTargets)
         target = {};
     sibilance = {};
-    for (auto& published : links.slotTracking)
+    for (auto& published : exchange.slotTracking)
         published.reset();
-    links.deEssBand.reset();
+    exchange.deEssBand.reset();
 }
 
 void Analyzer::framePass (uint32_t writePos) noexcept
@@ -94,7 +94,7 @@ void Analyzer::framePass (uint32_t writePos) noexcept
 
     // A rate that is no rate (NaN, zero, infinite, tiny) leaves the analyzer idle: no bin
     // table or band can be built from it.
-    const double sampleRate = links.sampleRate.load();
+    const double sampleRate = exchange.analysisSampleRate.load();
     if (! isSupportedSampleRate (sampleRate))
         return;
 
@@ -105,14 +105,14 @@ void Analyzer::framePass (uint32_t writePos) noexcept
         bandTableSampleRate = sampleRate;
     }
 
-    transformFrame (links.inputRing, links.inputWritePos, inputSpectrumDb);
-    transformFrame (links.outputRing, links.outputWritePos, outputSpectrumDb);
+    transformFrame (exchange.inputRing, exchange.inputWritePos, inputSpectrumDb);
+    transformFrame (exchange.outputRing, exchange.outputWritePos, outputSpectrumDb);
     updateBandLevels();
 
     const float binHz = binHzFor (fs);
     assignBands (binHz);
     for (int s = 0; s < numSlots; ++s)
-        if (isSwitchOn (links.rawParams[s][slotOn]->load()))
+        if (isSwitchOn (exchange.rawParams[s][slotOn]->load()))
             analyzeSlot (s, sampleRate);
 
     lastFrameMs = millisecondClock();
@@ -153,24 +153,24 @@ void Analyzer::transformFrame (const SampleRing& ring, const std::atomic<uint32_
 
 void Analyzer::updateBandLevels() noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (links.bandLock);
-    computeDisplayBandLevels (displayBands.data(), inputSpectrumDb.data(), links.inputBandDb);
-    computeDisplayBandLevels (displayBands.data(), outputSpectrumDb.data(), links.outputBandDb);
+    const juce::SpinLock::ScopedLockType lock (exchange.bandLock);
+    computeDisplayBandLevels (displayBands.data(), inputSpectrumDb.data(), exchange.inputBandDb);
+    computeDisplayBandLevels (displayBands.data(), outputSpectrumDb.data(), exchange.outputBandDb);
 }
 
 void Analyzer::assignBands (float binHz) noexcept
 {
     sibilance.update (inputSpectrumDb.data(), binHz);
-    links.deEssBand.store ({ sibilance.bandLowHz, sibilance.bandHighHz, sibilance.bandDepthDb });
+    exchange.deEssBand.store ({ sibilance.bandLowHz, sibilance.bandHighHz, sibilance.bandDepthDb });
 
     FullAutoSlotInputs slots[numSlots];
     for (int s = 0; s < numSlots; ++s)
     {
-        slots[s].on = isSwitchOn (links.rawParams[s][slotOn]->load());
-        slots[s].fullAuto = isSwitchOn (links.rawParams[s][slotFullAuto]->load());
-        slots[s].deEss = isSwitchOn (links.rawParams[s][slotDeEss]->load());
-        slots[s].lowCutHz = links.rawParams[s][slotLowCut]->load();
-        slots[s].hiCutHz = links.rawParams[s][slotHiCut]->load();
+        slots[s].on = isSwitchOn (exchange.rawParams[s][slotOn]->load());
+        slots[s].fullAuto = isSwitchOn (exchange.rawParams[s][slotFullAuto]->load());
+        slots[s].deEss = isSwitchOn (exchange.rawParams[s][slotDeEss]->load());
+        slots[s].lowCutHz = exchange.rawParams[s][slotLowCut]->load();
+        slots[s].hiCutHz = exchange.rawParams[s][slotHiCut]->load();
     }
     FullAutoBand bands[numSlots];
     assignFullAuto (slots, sibilance, inputSpectrumDb.data(), binHz, medianScratch.data(), fullAutoTargets, bands);
@@ -178,8 +178,8 @@ void Analyzer::assignBands (float binHz) noexcept
     {
         if (! bands[s].publish)
             continue;
-        links.slotTracking[s].fullAutoLowHz.store (bands[s].lowHz);
-        links.slotTracking[s].fullAutoHighHz.store (bands[s].highHz);
+        exchange.slotTracking[s].fullAutoLowHz.store (bands[s].lowHz);
+        exchange.slotTracking[s].fullAutoHighHz.store (bands[s].highHz);
     }
 }
 
@@ -188,8 +188,8 @@ void Analyzer::analyzeSlot (int slot, double sampleRate) noexcept
     const float binHz = binHzFor (static_cast<float> (sampleRate));
     const auto index = static_cast<size_t> (slot);
     auto& tracker = slotTrackers[index];
-    auto& published = links.slotTracking[index];
-    const auto param = [this, slot] (SlotParam p) { return links.rawParams[slot][p]->load(); };
+    auto& published = exchange.slotTracking[index];
+    const auto param = [this, slot] (SlotParam p) { return exchange.rawParams[slot][p]->load(); };
 
     const auto mode =
         slotModeFor (isSwitchOn (param (slotAuto)), isSwitchOn (param (slotDeEss)), isSwitchOn (param (slotFullAuto)));

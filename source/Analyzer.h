@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FftwUser.h"
-#include "SampleRing.h"
 #include "SlotTypes.h"
+#include "ThreadExchange.h"
 #include "analysis/DisplayBand.h"
 #include "analysis/FullAutoTarget.h"
 #include "analysis/SibilanceDetector.h"
@@ -15,23 +15,6 @@
 #include <cstdint>
 #include <mutex>
 #include <vector>
-
-// What the analyzer reads and writes of the processor: the rings the audio path fills, the
-// sample rate and parameters, and what it publishes for the audio path and the display.
-struct AnalyzerLinks
-{
-    SampleRing& inputRing;
-    std::atomic<uint32_t>& inputWritePos;
-    SampleRing& outputRing;
-    std::atomic<uint32_t>& outputWritePos;
-    const std::atomic<double>& sampleRate;
-    std::atomic<float>* const (&rawParams)[numSlots][numSlotParams];
-    std::array<SlotTracking, numSlots>& slotTracking;
-    DeEssBand& deEssBand;
-    juce::SpinLock& bandLock; // guards both band level arrays
-    float (&inputBandDb)[numDisplayBands];
-    float (&outputBandDb)[numDisplayBands];
-};
 
 // The analysis: after every 512 new input samples a frame pass transforms the latest 2048
 // samples of both rings, smooths the spectra, derives the display band levels, the
@@ -46,7 +29,8 @@ class Analyzer
 public:
     static constexpr uint32_t hopSamples = 512; // new input samples between frame passes
 
-    explicit Analyzer (const AnalyzerLinks& links);
+    // Reads the rings, sample rate and parameters of `exchange`, and publishes there.
+    explicit Analyzer (ThreadExchange& exchange);
 
     // The analyzer thread's poll: a frame pass when 512 new input samples have arrived,
     // otherwise the display's hold and decay; nothing while a render is offline.
@@ -74,7 +58,7 @@ private:
     void assignBands (float binHz) noexcept;
     void analyzeSlot (int slot, double sampleRate) noexcept; // with the sample rate of the pass
 
-    AnalyzerLinks links;
+    ThreadExchange& exchange;
     std::mutex passLock;
     std::atomic<bool> passesOnAudioThread { false };
 

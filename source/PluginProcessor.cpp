@@ -1,16 +1,15 @@
 #include "PluginProcessor.h"
 
+#include "Analyzer.h"
 #include "ParameterLayout.h"
-#include "PluginEditor.h"
 #include "SavedState.h"
-#include "analysis/SpectrumLayout.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/Levels.h"
 #include "dsp/SupportedSampleRate.h"
+#include "ui/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLayout()
 {
@@ -18,9 +17,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLa
 }
 
 //==============================================================================
-KivoAudioProcessor::AnalyzerThread::AnalyzerThread (KivoAudioProcessor& processor)
+KivoAudioProcessor::AnalyzerThread::AnalyzerThread (Analyzer& analyzerToPoll)
     : juce::Thread ("KIVO_FFT")
-    , owner (processor)
+    , analyzer (analyzerToPoll)
 {
 }
 
@@ -30,7 +29,7 @@ void KivoAudioProcessor::AnalyzerThread::run()
     while (! threadShouldExit())
     {
         wait (5.0);
-        owner.analyzer.poll();
+        analyzer.poll();
     }
 }
 
@@ -43,15 +42,13 @@ KivoAudioProcessor::KivoAudioProcessor()
 {
     for (int s = 0; s < numSlots; ++s)
         for (int p = 0; p < numSlotParams; ++p)
-            rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
+            exchange.rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
 
-    inputRing = SampleRing (sampleRingSize);
-    outputRing = SampleRing (sampleRingSize);
-    std::fill (std::begin (inputBandDb), std::end (inputBandDb), silentSpectrumDb);
-    std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentSpectrumDb);
+    analyzer = std::make_unique<Analyzer> (exchange);
+    samplesToNextPass = Analyzer::hopSamples;
 
-    // Last: from here on the analyzer may read any member.
-    analyzerThread = std::make_unique<AnalyzerThread> (*this);
+    // Last: from here on the analyzer reads the exchange.
+    analyzerThread = std::make_unique<AnalyzerThread> (*analyzer);
     analyzerThread->startThread (juce::Thread::Priority::normal);
 }
 
@@ -67,7 +64,7 @@ const juce::String KivoAudioProcessor::getName() const { return "OA VoRidod"; }
 
 void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    analysisSampleRate.store (sampleRate);
+    exchange.analysisSampleRate.store (sampleRate);
     slotEngine.reset (static_cast<float> (sampleRate));
     offlineStartDue = true;
     setLatencySamples (0);
@@ -94,7 +91,7 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         processOffline (left, right, numSamples);
         return;
     }
-    analyzer.endOfflineRender();
+    analyzer->endOfflineRender();
     offlineStartDue = true;
     processSection (left, right, numSamples);
 }
@@ -119,7 +116,7 @@ void KivoAudioProcessor::processOffline (float* left, float* right, int numSampl
         if (samplesToNextPass == 0)
         {
             samplesToNextPass = Analyzer::hopSamples;
-            analyzer.offlinePass();
+            analyzer->offlinePass();
         }
     }
 }
@@ -127,19 +124,19 @@ void KivoAudioProcessor::processOffline (float* left, float* right, int numSampl
 void KivoAudioProcessor::startOfflineRender() noexcept
 {
     // Every export starts where a fresh instance would, whatever played before it.
-    analyzer.beginOfflineRender();
-    slotEngine.reset (static_cast<float> (analysisSampleRate.load()));
+    analyzer->beginOfflineRender();
+    slotEngine.reset (static_cast<float> (exchange.analysisSampleRate.load()));
     samplesToNextPass = Analyzer::hopSamples;
 }
 
 void KivoAudioProcessor::processSection (float* left, float* right, int numSamples) noexcept
 {
-    writeRing (inputRing, inputWritePos, left, right, numSamples);
+    writeRing (exchange.inputRing, exchange.inputWritePos, left, right, numSamples);
 
     if (! isSupportedSampleRate (getSampleRate()))
     {
         // No filter can be designed for such a rate, so the audio passes untouched.
-        writeRing (outputRing, outputWritePos, left, right, numSamples);
+        writeRing (exchange.outputRing, exchange.outputWritePos, left, right, numSamples);
         return;
     }
     const auto fs = static_cast<float> (getSampleRate());
@@ -154,7 +151,7 @@ void KivoAudioProcessor::processSection (float* left, float* right, int numSampl
 
     slotEngine.process (left, right, numSamples, settings, fs);
 
-    writeRing (outputRing, outputWritePos, left, right, numSamples);
+    writeRing (exchange.outputRing, exchange.outputWritePos, left, right, numSamples);
 
     for (int s = 0; s < numSlots; ++s)
         publishStatus (s, settings[static_cast<size_t> (s)]);
@@ -164,16 +161,16 @@ SlotInputs KivoAudioProcessor::readSlotInputs (int slot) const noexcept
 {
     SlotInputs in;
     for (int p = 0; p < numSlotParams; ++p)
-        in.params[p] = rawParams[slot][p]->load (std::memory_order_relaxed);
+        in.params[p] = exchange.rawParams[slot][p]->load (std::memory_order_relaxed);
 
-    in.tracking = slotTracking[static_cast<size_t> (slot)].load();
-    in.deEss = deEssBand.load();
+    in.tracking = exchange.slotTracking[static_cast<size_t> (slot)].load();
+    in.deEss = exchange.deEssBand.load();
     return in;
 }
 
 void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) noexcept
 {
-    auto& status = slotStatus[static_cast<size_t> (slot)];
+    auto& status = exchange.slotStatus[static_cast<size_t> (slot)];
     const auto& cut = slotEngine.slotDsp[static_cast<size_t> (slot)].cut;
 
     status.enabled.store (settings.enabled);
@@ -187,6 +184,20 @@ void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) 
     status.releaseMs.store (settings.releaseMs);
     status.depthDb.store (settings.depthDb);
     status.q.store (settings.q);
+}
+
+//==============================================================================
+const SlotStatus& KivoAudioProcessor::getSlotStatus (int slot) const noexcept
+{
+    return exchange.slotStatus[static_cast<size_t> (slot)];
+}
+
+void KivoAudioProcessor::copyDisplayLevels (float (&inputDb)[numDisplayBands],
+                                            float (&outputDb)[numDisplayBands]) const noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (exchange.bandLock);
+    std::copy (std::begin (exchange.inputBandDb), std::end (exchange.inputBandDb), inputDb);
+    std::copy (std::begin (exchange.outputBandDb), std::end (exchange.outputBandDb), outputDb);
 }
 
 //==============================================================================

@@ -2,19 +2,22 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "Analyzer.h"
-#include "ParameterLayout.h"
 #include "SavedState.h"
 #include "SlotTypes.h"
+#include "ThreadExchange.h"
+#include "analysis/DisplayBand.h"
 #include "dsp/SlotEngine.h"
 #include "dsp/SlotSettings.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
+class Analyzer;
+
+// The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
+// slot engine -> sample rings -> status. The analysis runs in Analyzer, on its thread or,
+// while the host renders offline, on the audio thread.
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -43,65 +46,38 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // What the editor reads and stores.
+    const SlotStatus& getSlotStatus (int slot) const noexcept;
+    // The display band levels of the input and the output, both from the same frame.
+    void copyDisplayLevels (float (&inputDb)[numDisplayBands], float (&outputDb)[numDisplayBands]) const noexcept;
     EditorSize getStoredEditorSize() const noexcept { return editorSize.load(); }
-
     void storeEditorSize (int width, int height) noexcept { editorSize.store ({ width, height }); }
 
     class AnalyzerThread final : public juce::Thread
     {
     public:
-        explicit AnalyzerThread (KivoAudioProcessor& processor);
+        explicit AnalyzerThread (Analyzer& analyzer);
         void run() override;
 
     private:
-        KivoAudioProcessor& owner;
+        Analyzer& analyzer;
     };
 
     // Parameter tree; built before every other member.
     juce::AudioProcessorValueTreeState parameters;
 
-    // Published once per block by the audio thread, read by the editor.
-    std::array<SlotStatus, numSlots> slotStatus;
-
 private:
     std::atomic<EditorSize> editorSize;
-
-public:
-    // Live parameter values, indexed [slot][SlotParam]; filled once in the constructor.
-    std::atomic<float>* rawParams[numSlots][numSlotParams] {};
-
-private:
-    // Audio thread only.
-    SlotEngine slotEngine;
-
-public:
-    // Written by the analyzer, read by the audio thread.
-    std::array<SlotTracking, numSlots> slotTracking;
-    DeEssBand deEssBand;
-
-    // Written by the audio thread, read by the analyzer.
-    SampleRing inputRing;
-    SampleRing outputRing;
-    std::atomic<uint32_t> inputWritePos { 0 };
-    std::atomic<uint32_t> outputWritePos { 0 };
-
-    std::atomic<double> analysisSampleRate { 48000.0 };
-
-    // Written by the analyzer, copied by the spectrum display; both arrays under bandLock.
-    juce::SpinLock bandLock;
-    float inputBandDb[numDisplayBands];
-    float outputBandDb[numDisplayBands];
-
-private:
-    Analyzer analyzer { { inputRing, inputWritePos, outputRing, outputWritePos, analysisSampleRate, rawParams,
-                          slotTracking, deEssBand, bandLock, inputBandDb, outputBandDb } };
+    ThreadExchange exchange;
+    std::unique_ptr<Analyzer> analyzer;
     std::unique_ptr<AnalyzerThread> analyzerThread;
 
     // Audio thread only.
-    bool offlineStartDue = true;                       // the next offline block starts a render afresh
-    uint32_t samplesToNextPass = Analyzer::hopSamples; // input samples until the next offline pass
+    SlotEngine slotEngine;
+    bool offlineStartDue = true;    // the next offline block starts a render afresh
+    uint32_t samplesToNextPass = 0; // input samples until the next offline pass
 
-    friend struct KivoProcessorInspector; // test access to private state
+    friend struct KivoProcessorInspector; // test access to the thread-private state
 
     SlotInputs readSlotInputs (int slot) const noexcept;
     void processOffline (float* left, float* right, int numSamples) noexcept;

@@ -35,8 +35,8 @@ struct AnalyzerTest : ProcessorFixture
 
     float bandDb (int k)
     {
-        const juce::SpinLock::ScopedLockType lock (processor.bandLock);
-        return processor.inputBandDb[k];
+        const juce::SpinLock::ScopedLockType lock (exchangeOf (processor).bandLock);
+        return exchangeOf (processor).inputBandDb[k];
     }
 };
 } // namespace
@@ -91,7 +91,7 @@ TEST_F (AnalyzerTest, DisplayHoldsThenFallsWhenAudioStops)
     inspect().pollAnalyzer();
     EXPECT_NEAR (bandDb (45), level - 1.6f, 1.0e-4f);
 
-    const float tracked = processor.slotTracking[0].trackedHz.load();
+    const float tracked = exchangeOf (processor).slotTracking[0].trackedHz.load();
     for (int step = 0; step < 200; ++step)
     {
         fakeNowMs += 30;
@@ -99,7 +99,7 @@ TEST_F (AnalyzerTest, DisplayHoldsThenFallsWhenAudioStops)
     }
     EXPECT_EQ (bandDb (45), -100.0f);
     EXPECT_EQ (bandDb (10), -100.0f);
-    EXPECT_EQ (processor.slotTracking[0].trackedHz.load(), tracked);
+    EXPECT_EQ (exchangeOf (processor).slotTracking[0].trackedHz.load(), tracked);
 }
 
 TEST_F (AnalyzerTest, ANewRateRebuildsTheBandTableAndKeepsTheSpectra)
@@ -124,14 +124,14 @@ TEST_F (AnalyzerTest, ManualSlotsTrackTheResonanceInTheirBand)
     set ("hi2", 500.0f); // searched as 1000 .. 1150 Hz
     feed (sines (512 * 10, 3000.0f, 0.5f, 1100.0f, 0.1f), 512);
 
-    const auto& t = processor.slotTracking[1];
+    const auto& t = exchangeOf (processor).slotTracking[1];
     EXPECT_NEAR (t.trackedHz.load(), 3000.0f, 3.0f);
     EXPECT_FLOAT_EQ (t.proposedAttackMs.load(), 3000.0f / t.trackedHz.load());
     EXPECT_EQ (t.proposedReleaseMs.load(), 30.0f);
     EXPECT_EQ (t.proposedDepthDb.load(), 16.0f);
-    EXPECT_NEAR (processor.slotTracking[2].trackedHz.load(), 1100.0f, 10.0f);
-    EXPECT_EQ (processor.slotTracking[0].trackedHz.load(), 0.0f); // off: not tracked
-    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);      // the bell follows
+    EXPECT_NEAR (exchangeOf (processor).slotTracking[2].trackedHz.load(), 1100.0f, 10.0f);
+    EXPECT_EQ (exchangeOf (processor).slotTracking[0].trackedHz.load(), 0.0f); // off: not tracked
+    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);                   // the bell follows
 }
 
 TEST_F (AnalyzerTest, OneNaNSampleDoesNotSilenceDeEssing)
@@ -174,8 +174,8 @@ TEST_F (AnalyzerTest, OneNaNSampleDoesNotSilenceDeEssing)
         blockThenPoll (after, pos, 512);
         mostCutDb = std::max (mostCutDb, status (0).gainReductionDb.load());
     }
-    EXPECT_TRUE (std::isfinite (processor.deEssBand.deEssDepthDb.load()));
-    EXPECT_TRUE (std::isfinite (processor.deEssBand.deEssLowHz.load()));
+    EXPECT_TRUE (std::isfinite (exchangeOf (processor).deEssBand.deEssDepthDb.load()));
+    EXPECT_TRUE (std::isfinite (exchangeOf (processor).deEssBand.deEssLowHz.load()));
     for (const float v : inspect().inputSpectrum())
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_GT (mostCutDb, 1.0f);
@@ -201,6 +201,6 @@ TEST_F (AnalyzerTest, FullAutoFindsAResonanceAndCutsIt)
     EXPECT_NEAR (status (0).lowHz.load(), 2400.0f / 1.35f, 15.0f);
     EXPECT_NEAR (status (0).highHz.load(), 2400.0f * 1.35f, 25.0f);
     EXPECT_NEAR (status (0).centreHz.load(), 2400.0f, 15.0f);
-    EXPECT_GT (processor.slotTracking[0].proposedDepthDb.load(), 10.0f);
+    EXPECT_GT (exchangeOf (processor).slotTracking[0].proposedDepthDb.load(), 10.0f);
     EXPECT_GT (status (0).gainReductionDb.load(), 3.0f);
 }

@@ -68,8 +68,8 @@ TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
         }
     EXPECT_GT (status (1).gainReductionDb.load(), 1.0f);
     EXPECT_TRUE (bitIdentical (whole, split));
-    EXPECT_EQ (processor.inputWritePos.load(), 2800u);
-    EXPECT_EQ (other.inputWritePos.load(), 2800u);
+    EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), 2800u);
+    EXPECT_EQ (exchangeOf (other).inputWritePos.load(), 2800u);
 }
 
 TEST_F (BlockProcessing, MonoIsTheLinkedStereoPairOfOneChannel)
@@ -147,8 +147,8 @@ TEST_F (BlockProcessing, SwitchingOnStartsAtTheTargetCentre)
     // A prominent tracked peak in the band is the target from the first block.
     set ("on3", 0.0f);
     runSines (0.1, 100.0f, 0.0f);
-    processor.slotTracking[3].trackedHz.store (900.0f);
-    processor.slotTracking[3].prominenceDb.store (2.5f);
+    exchangeOf (processor).slotTracking[3].trackedHz.store (900.0f);
+    exchangeOf (processor).slotTracking[3].prominenceDb.store (2.5f);
     set ("on3", 1.0f);
     runSines (512.0 / 48000.0, 100.0f, 0.01f);
     EXPECT_FLOAT_EQ (status (3).centreHz.load(), 900.0f);
@@ -168,7 +168,7 @@ TEST_F (BlockProcessing, PrepareAtANewRateStartsEverySlotAfresh)
     EXPECT_EQ (slot.cut.gain, 1.0f);
     EXPECT_EQ (slot.detector.designedLowHz, -1.0f);
     EXPECT_EQ (slot.cut.designedAttackMs, -1.0f);
-    EXPECT_EQ (processor.analysisSampleRate.load(), 96000.0);
+    EXPECT_EQ (exchangeOf (processor).analysisSampleRate.load(), 96000.0);
 
     runSines (512.0 / 96000.0, 4000.0f, 0.5f);
     EXPECT_EQ (slot.cut.designedSampleRate, 96000.0f);
@@ -179,7 +179,7 @@ TEST_F (BlockProcessing, PrepareAtANewRateStartsEverySlotAfresh)
 
 TEST_F (BlockProcessing, PublishesTheSettingsOfEveryModeAndPriority)
 {
-    auto& t = processor.slotTracking[0];
+    auto& t = exchangeOf (processor).slotTracking[0];
     t.proposedQ.store (7.5f);
     t.proposedAttackMs.store (3.0f);
     t.proposedReleaseMs.store (200.0f);
@@ -228,18 +228,18 @@ TEST_F (BlockProcessing, AutoCutsNothingBeforeTheAnalyzerProposesADepth)
 
 TEST_F (BlockProcessing, RingPositionsWrapAtTwoToThe32)
 {
-    processor.inputWritePos.store (4294967040u);
-    processor.outputWritePos.store (4294967040u);
+    exchangeOf (processor).inputWritePos.store (4294967040u);
+    exchangeOf (processor).outputWritePos.store (4294967040u);
     auto block = sines (512, 440.0f, 0.5f);
     const auto original = block;
     processor.processBlock (block, midi);
-    EXPECT_EQ (processor.inputWritePos.load(), 256u);
-    EXPECT_EQ (processor.outputWritePos.load(), 256u);
+    EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), 256u);
+    EXPECT_EQ (exchangeOf (processor).outputWritePos.load(), 256u);
     for (int i = 0; i < 512; ++i)
     {
         const auto index = static_cast<size_t> ((7936 + i) & 8191);
-        ASSERT_EQ (processor.inputRing[index].load(), original.getSample (0, i)) << i;
-        ASSERT_EQ (processor.outputRing[index].load(), block.getSample (0, i)) << i;
+        ASSERT_EQ (exchangeOf (processor).inputRing[index].load(), original.getSample (0, i)) << i;
+        ASSERT_EQ (exchangeOf (processor).outputRing[index].load(), block.getSample (0, i)) << i;
     }
 }
 
@@ -262,9 +262,9 @@ TEST_F (BlockProcessing, EveryRateAndModeStaysFiniteAndBounded)
         set ("deess1", 1.0f);
         set ("full2", 1.0f);
         set ("auto3", 1.0f);
-        processor.slotTracking[2].fullAutoLowHz.store (12000.0f);
-        processor.slotTracking[2].fullAutoHighHz.store (18000.0f);
-        processor.deEssBand.deEssHighHz.store (16000.0f);
+        exchangeOf (processor).slotTracking[2].fullAutoLowHz.store (12000.0f);
+        exchangeOf (processor).slotTracking[2].fullAutoHighHz.store (18000.0f);
+        exchangeOf (processor).deEssBand.deEssHighHz.store (16000.0f);
 
         juce::AudioBuffer<float> buffer (2, static_cast<int> (rate));
         for (int c = 0; c < 2; ++c)

@@ -6,6 +6,7 @@
 // the message thread. Run it under ThreadSanitizer (preset tsan); KIVO_STRESS_SECONDS
 // makes it longer.
 #include "KivoEditorInspector.h"
+#include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,6 @@ TEST (ConcurrencyStress, HostThreadsAllAtOnce)
     EXPECT_GT (offlineBlocks.load(), 2);
     EXPECT_GT (states.load(), 10);
     EXPECT_GT (editors, 0);
-    for (const auto& status : processor.slotStatus)
+    for (const auto& status : exchangeOf (processor).slotStatus)
         EXPECT_TRUE (std::isfinite (status.gainReductionDb.load()));
 }

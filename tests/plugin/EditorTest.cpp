@@ -246,7 +246,7 @@ TEST_F (EditorFixture, KnobsReadoutAndDimmingFollowTheMode)
 {
     open();
     auto p = panel (2);
-    auto& status = processor.slotStatus[2];
+    auto& status = exchangeOf (processor).slotStatus[2];
     status.attackMs = 2.0f;
     status.releaseMs = 80.0f;
     status.depthDb = 6.0f;
@@ -302,7 +302,7 @@ TEST_F (EditorFixture, MeterTakesOnlyChangesAboveAFifthOfADecibelTenth)
 {
     open();
     auto p = panel (0);
-    auto& status = processor.slotStatus[0];
+    auto& status = exchangeOf (processor).slotStatus[0];
     status.gainReductionDb = 0.04f;
     inspect().tick();
     EXPECT_EQ (p.shownGainReductionDb(), 0.0f);

@@ -113,13 +113,13 @@ struct Renderer
         }
         for (int s = 0; s < numSlots; ++s)
         {
-            const auto& t = processor->slotTracking[static_cast<size_t> (s)];
+            const auto& t = exchangeOf (*processor).slotTracking[static_cast<size_t> (s)];
             r.trackedHz[s] = t.trackedHz.load();
             r.proposedDepthDb[s] = t.proposedDepthDb.load();
             r.fullAutoLowHz[s] = t.fullAutoLowHz.load();
         }
-        r.deEssLowHz = processor->deEssBand.deEssLowHz.load();
-        r.deEssDepthDb = processor->deEssBand.deEssDepthDb.load();
+        r.deEssLowHz = exchangeOf (*processor).deEssBand.deEssLowHz.load();
+        r.deEssDepthDb = exchangeOf (*processor).deEssBand.deEssDepthDb.load();
         return r;
     }
 };

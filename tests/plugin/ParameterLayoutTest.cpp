@@ -1,3 +1,5 @@
+#include "ParameterLayout.h"
+#include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ TEST_F (LayoutFixture, FortyParametersInSlotOrderWithVersionHintOne)
         EXPECT_EQ (ranged->getParameterID(), juce::String (prefixes[i % 10]) + juce::String (i / 10));
         EXPECT_EQ (ranged->getVersionHint(), 1);
         EXPECT_TRUE (ranged->isAutomatable());
-        EXPECT_EQ (processor.rawParams[i / 10][i % 10],
+        EXPECT_EQ (exchangeOf (processor).rawParams[i / 10][i % 10],
                    processor.parameters.getRawParameterValue (ranged->getParameterID()));
     }
     EXPECT_EQ (params[0]->getName (100), "Slot 1 On");

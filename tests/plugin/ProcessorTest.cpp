@@ -1,11 +1,12 @@
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
-#include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 
 TEST (Processor, AnswersTheHostsQuestions)
@@ -68,84 +69,97 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     }
 }
 
-TEST (Processor, StartsWithTheInitialValuesOfEveryMember)
+namespace
 {
-    KivoAudioProcessor processor;
-    const KivoProcessorInspector inspect { processor };
+// Threads of this process with the given name, as the system lists them.
+int threadsNamed (const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == name)
+            ++count;
+    return count;
+}
 
-    EXPECT_EQ (processor.analysisSampleRate.load(), 48000.0);
-    EXPECT_EQ (processor.getStoredEditorSize().width, 0);
-    EXPECT_EQ (processor.getStoredEditorSize().height, 0);
-    for (const auto& status : processor.slotStatus)
-    {
-        EXPECT_EQ (status.lowHz.load(), 100.0f);
-        EXPECT_EQ (status.highHz.load(), 300.0f);
-        EXPECT_EQ (status.centreHz.load(), 170.0f);
-        EXPECT_EQ (status.gainReductionDb.load(), 0.0f);
-        EXPECT_EQ (status.attackMs.load(), 2.0f);
-        EXPECT_EQ (status.releaseMs.load(), 80.0f);
-        EXPECT_EQ (status.depthDb.load(), 6.0f);
-        EXPECT_EQ (status.q.load(), 5.0f);
-        EXPECT_FALSE (status.enabled.load());
-        EXPECT_EQ (status.mode.load(), 0);
-    }
-    for (const auto& t : processor.slotTracking)
-    {
-        EXPECT_EQ (t.trackedHz.load(), 0.0f);
-        EXPECT_EQ (t.prominenceDb.load(), 0.0f);
-        EXPECT_EQ (t.proposedQ.load(), 5.0f);
-        EXPECT_EQ (t.proposedAttackMs.load(), 2.0f);
-        EXPECT_EQ (t.proposedReleaseMs.load(), 60.0f);
-        EXPECT_EQ (t.proposedDepthDb.load(), 0.0f);
-        EXPECT_EQ (t.fullAutoLowHz.load(), 800.0f);
-        EXPECT_EQ (t.fullAutoHighHz.load(), 1500.0f);
-    }
-    EXPECT_EQ (processor.deEssBand.deEssLowHz.load(), 4500.0f);
-    EXPECT_EQ (processor.deEssBand.deEssHighHz.load(), 9500.0f);
-    EXPECT_EQ (processor.deEssBand.deEssDepthDb.load(), 8.0f);
+// A new thread names itself once it runs.
+bool becomesTrue (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 200 && ! condition(); ++i)
+        juce::Thread::sleep (10);
+    return condition();
+}
+} // namespace
 
-    ASSERT_EQ (processor.inputRing.size(), 8192u);
-    ASSERT_EQ (processor.outputRing.size(), 8192u);
-    for (size_t i = 0; i < 8192; ++i)
+TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
+{
+    // What the editor and the audio path see before the first block and the first pass.
+    const int analyzersBefore = threadsNamed ("KIVO_FFT");
     {
-        ASSERT_EQ (processor.inputRing[i].load(), 0.0f);
-        ASSERT_EQ (processor.outputRing[i].load(), 0.0f);
-    }
-    EXPECT_EQ (processor.inputWritePos.load(), 0u);
-    EXPECT_EQ (processor.outputWritePos.load(), 0u);
-    for (int k = 0; k < 80; ++k)
-    {
-        EXPECT_EQ (processor.inputBandDb[k], -100.0f);
-        EXPECT_EQ (processor.outputBandDb[k], -100.0f);
-    }
+        KivoAudioProcessor processor;
+        EXPECT_TRUE (becomesTrue ([&] { return threadsNamed ("KIVO_FFT") == analyzersBefore + 1; }));
 
-    EXPECT_EQ (inspect.fftData(), std::vector<float> (4096, 0.0f));
-    EXPECT_EQ (inspect.inputSpectrumDb(), std::vector<float> (1024, -100.0f));
-    EXPECT_EQ (inspect.outputSpectrumDb(), std::vector<float> (1024, -100.0f));
-    EXPECT_EQ (inspect.medianScratch(), std::vector<float> (1024, 0.0f));
-    EXPECT_EQ (inspect.bandTableSampleRate(), 0.0);
-    for (const auto& band : inspect.displayBands())
-    {
-        EXPECT_EQ (band.firstBin, 1);
-        EXPECT_EQ (band.endBin, 2);
-        EXPECT_EQ (band.centreBin, 1.0f);
-    }
-    for (const auto& slot : inspect.slotDsp())
-    {
-        EXPECT_FALSE (slot.wasEnabled);
-        EXPECT_EQ (slot.cut.gain, 1.0f);
-        EXPECT_EQ (slot.cut.smoothedCentreHz, 1000.0f);
-        EXPECT_EQ (slot.detector.designedLowHz, -1.0f);
-        EXPECT_EQ (slot.detector.highPass1.b0, 1.0f);
-    }
-    EXPECT_EQ (inspect.slotTrackers()[2].smoothedQ, 5.0f);
-    EXPECT_EQ (inspect.fullAutoTargets()[1].targetHz, 0.0f);
-    EXPECT_EQ (inspect.sibilance().centroidHz, 6500.0f);
-    EXPECT_EQ (inspect.sibilance().ratioAverageDb, -20.0f);
+        EXPECT_EQ (processor.getStoredEditorSize().width, 0); // the editor opens at its default size
+        EXPECT_EQ (processor.getStoredEditorSize().height, 0);
 
-    ASSERT_NE (inspect.analyzerThread(), nullptr);
-    EXPECT_TRUE (inspect.analyzerThread()->isThreadRunning());
-    EXPECT_EQ (inspect.analyzerThread()->getThreadName(), "KIVO_FFT");
+        float inputDb[numDisplayBands], outputDb[numDisplayBands];
+        processor.copyDisplayLevels (inputDb, outputDb);
+        for (int k = 0; k < numDisplayBands; ++k)
+        {
+            EXPECT_EQ (inputDb[k], -100.0f);
+            EXPECT_EQ (outputDb[k], -100.0f);
+        }
+
+        for (int s = 0; s < numSlots; ++s)
+        {
+            const auto& status = processor.getSlotStatus (s);
+            EXPECT_EQ (status.lowHz.load(), 100.0f);
+            EXPECT_EQ (status.highHz.load(), 300.0f);
+            EXPECT_EQ (status.centreHz.load(), 170.0f);
+            EXPECT_EQ (status.gainReductionDb.load(), 0.0f);
+            EXPECT_EQ (status.attackMs.load(), 2.0f);
+            EXPECT_EQ (status.releaseMs.load(), 80.0f);
+            EXPECT_EQ (status.depthDb.load(), 6.0f);
+            EXPECT_EQ (status.q.load(), 5.0f);
+            EXPECT_FALSE (status.enabled.load());
+            EXPECT_EQ (status.mode.load(), 0);
+        }
+
+        // Until the analyzer has found something, the audio path reads neutral results.
+        auto& exchange = exchangeOf (processor);
+        for (const auto& t : exchange.slotTracking)
+        {
+            EXPECT_EQ (t.trackedHz.load(), 0.0f);
+            EXPECT_EQ (t.prominenceDb.load(), 0.0f);
+            EXPECT_EQ (t.proposedQ.load(), 5.0f);
+            EXPECT_EQ (t.proposedAttackMs.load(), 2.0f);
+            EXPECT_EQ (t.proposedReleaseMs.load(), 60.0f);
+            EXPECT_EQ (t.proposedDepthDb.load(), 0.0f);
+            EXPECT_EQ (t.fullAutoLowHz.load(), 800.0f);
+            EXPECT_EQ (t.fullAutoHighHz.load(), 1500.0f);
+        }
+        EXPECT_EQ (exchange.deEssBand.deEssLowHz.load(), 4500.0f);
+        EXPECT_EQ (exchange.deEssBand.deEssHighHz.load(), 9500.0f);
+        EXPECT_EQ (exchange.deEssBand.deEssDepthDb.load(), 8.0f);
+
+        // Silence analysed leaves the display at its floor and the results neutral.
+        const KivoProcessorInspector inspect { processor };
+        inspect.stopAnalyzer();
+        processor.prepareToPlay (48000.0, 512);
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 8; ++block)
+        {
+            processor.processBlock (silence, midi);
+            inspect.pollAnalyzer();
+        }
+        processor.copyDisplayLevels (inputDb, outputDb);
+        EXPECT_LE (inputDb[40], -100.0f);
+        EXPECT_LE (outputDb[40], -100.0f);
+        EXPECT_EQ (exchange.slotTracking[1].proposedQ.load(), 5.0f);
+        EXPECT_EQ (exchange.deEssBand.deEssDepthDb.load(), 8.0f);
+    }
+    EXPECT_EQ (threadsNamed ("KIVO_FFT"), analyzersBefore); // the thread goes with the instance
 }
 
 TEST (Processor, HannWindowIsSymmetricSinglePrecision)
@@ -166,7 +180,7 @@ TEST (Processor, PrepareStoresTheRateAndReportsNoLatency)
 {
     KivoAudioProcessor processor;
     processor.prepareToPlay (96000.0, 256);
-    EXPECT_EQ (processor.analysisSampleRate.load(), 96000.0);
+    EXPECT_EQ (exchangeOf (processor).analysisSampleRate.load(), 96000.0);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     const KivoProcessorInspector inspect { processor };
     EXPECT_FLOAT_EQ (inspect.broadbandAttackCoeff(), 1.0f - std::exp (-1.0f / (0.3f * 96000.0f * 0.001f)));
@@ -197,17 +211,17 @@ TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
                 EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c),
                                         sizeof (float) * static_cast<size_t> (blockSize)),
                            0);
-            EXPECT_EQ (processor.inputWritePos.load(), static_cast<uint32_t> (blockSize));
-            EXPECT_EQ (processor.outputWritePos.load(), static_cast<uint32_t> (blockSize));
+            EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), static_cast<uint32_t> (blockSize));
+            EXPECT_EQ (exchangeOf (processor).outputWritePos.load(), static_cast<uint32_t> (blockSize));
 
             // The ring holds the last 8192 samples of the mono mix.
             for (int i = std::max (0, blockSize - 8192); i < blockSize; ++i)
             {
                 const float mono = channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
                                                  : original.getSample (0, i);
-                ASSERT_EQ (processor.inputRing[static_cast<size_t> (i & 8191)].load(), mono)
+                ASSERT_EQ (exchangeOf (processor).inputRing[static_cast<size_t> (i & 8191)].load(), mono)
                     << channels << " ch, block " << blockSize;
-                ASSERT_EQ (processor.outputRing[static_cast<size_t> (i & 8191)].load(), mono);
+                ASSERT_EQ (exchangeOf (processor).outputRing[static_cast<size_t> (i & 8191)].load(), mono);
             }
         }
 }
@@ -221,8 +235,8 @@ TEST (Processor, EmptyBuffersChangeNothing)
     processor.processBlock (noSamples, midi);
     juce::AudioBuffer<float> noChannels (0, 64);
     processor.processBlock (noChannels, midi);
-    EXPECT_EQ (processor.inputWritePos.load(), 0u);
-    EXPECT_EQ (processor.outputWritePos.load(), 0u);
+    EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), 0u);
+    EXPECT_EQ (exchangeOf (processor).outputWritePos.load(), 0u);
 }
 
 TEST (Processor, DestructionStopsTheWaitingAnalyzerPromptly)

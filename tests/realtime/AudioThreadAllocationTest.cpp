@@ -45,8 +45,8 @@ TEST (AudioThread, NeverAllocates)
             for (int s = 0; s < numSlots; ++s)
                 for (const auto p : { slotOn, slotAuto, slotDeEss, slotFullAuto })
                     if (block % 25 == 0)
-                        processor.rawParams[s][p]->store (static_cast<float> (coin (random)));
-            processor.rawParams[block % 4][slotLowCut]->store (noise (random) * 9000.0f + 10000.0f);
+                        exchangeOf (processor).rawParams[s][p]->store (static_cast<float> (coin (random)));
+            exchangeOf (processor).rawParams[block % 4][slotLowCut]->store (noise (random) * 9000.0f + 10000.0f);
 
             processor.setNonRealtime (block % 50 >= 30);
             const int n = blockSizes (random);
@@ -77,8 +77,8 @@ TEST (AnalyzerThread, NeverAllocates)
     inspect.setMillisecondClock (&fakeClock);
     for (int s = 0; s < numSlots; ++s)
     {
-        processor.rawParams[s][slotOn]->store (1.0f);
-        processor.rawParams[s][s == 3 ? slotDeEss : slotFullAuto]->store (1.0f);
+        exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
+        exchangeOf (processor).rawParams[s][s == 3 ? slotDeEss : slotFullAuto]->store (1.0f);
     }
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginEditor.h"
+#include "ui/PluginEditor.h"
 
 // Read access to the editor's layout and controls, for tests only.
 struct KivoEditorInspector

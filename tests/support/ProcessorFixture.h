@@ -37,7 +37,7 @@ struct ProcessorFixture : ::testing::Test
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
     }
 
-    const SlotStatus& status (int slot) const { return processor.slotStatus[static_cast<size_t> (slot)]; }
+    const SlotStatus& status (int slot) const { return processor.getSlotStatus (slot); }
     KivoProcessorInspector inspect() { return { processor }; }
 
     // A sine of `amplitude` at `hz` plus an optional second sine, `numSamples` long.

@@ -37,7 +37,8 @@ std::unique_ptr<LoadedPlugin> loadVst3Plugin (const juce::File& bundle, double s
 
     plugin->description = *found.getFirst();
     juce::String reason;
-    plugin->instance = plugin->format.createInstanceFromDescription (plugin->description, sampleRate, blockSize, reason);
+    plugin->instance =
+        plugin->format.createInstanceFromDescription (plugin->description, sampleRate, blockSize, reason);
     if (plugin->instance == nullptr)
     {
         error = "cannot create the plug-in from " + bundle.getFullPathName() + ": " + reason;

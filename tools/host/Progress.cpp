@@ -11,9 +11,7 @@ namespace
 constexpr int barWidth = 30;
 }
 
-Progress::Progress (juce::int64 totalIn) : total (std::max<juce::int64> (1, totalIn)), onTerminal (isatty (2) != 0)
-{
-}
+Progress::Progress (juce::int64 totalIn) : total (std::max<juce::int64> (1, totalIn)), onTerminal (isatty (2) != 0) {}
 
 void Progress::show (juce::int64 done)
 {

@@ -103,7 +103,8 @@ void saveStateFile (juce::AudioPluginInstance& instance, const juce::File& file)
         fail ("the plug-in gave no state");
 
     juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (state.getData(), state.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+    if (! temp.getFile().replaceWithData (state.getData(), state.getSize()) ||
+        ! temp.overwriteTargetFileWithTemporary())
         fail ("cannot write the state file " + file.getFullPathName());
 }
 

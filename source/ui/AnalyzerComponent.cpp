@@ -1,7 +1,7 @@
 #include "AnalyzerComponent.h"
 
-#include "ui/Palette.h"
-#include "ui/Scaling.h"
+#include "Palette.h"
+#include "Scaling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +76,7 @@ void AnalyzerComponent::paintSlotRegions (juce::Graphics& g, float w, float h) c
     const float s = scale;
     for (int k = 0; k < numSlots; ++k)
     {
-        const auto& status = processorRef.slotStatus[static_cast<size_t> (k)];
+        const auto& status = processorRef.getSlotStatus (k);
         if (! status.enabled.load())
             continue;
         const auto colour = colourForSlot (k);
@@ -100,13 +100,8 @@ void AnalyzerComponent::paintSlotRegions (juce::Graphics& g, float w, float h) c
 
 void AnalyzerComponent::paintCurves (juce::Graphics& g, float w, float h)
 {
-    // Both curves from the same frame; the lock is held for the copies only, and
-    // everything is built after it is released.
-    {
-        const juce::SpinLock::ScopedLockType lock (processorRef.bandLock);
-        std::copy (std::begin (processorRef.inputBandDb), std::end (processorRef.inputBandDb), inputBandCopy);
-        std::copy (std::begin (processorRef.outputBandDb), std::end (processorRef.outputBandDb), outputBandCopy);
-    }
+    // Both curves from the same frame, copied before anything is built.
+    processorRef.copyDisplayLevels (inputBandCopy, outputBandCopy);
 
     // Band k sits at the x of its geometric centre frequency.
     const auto curve = [w, h] (const float* levels)
@@ -137,7 +132,7 @@ void AnalyzerComponent::paintGainReduction (juce::Graphics& g, float w) const
     const float s = scale;
     for (int k = 0; k < numSlots; ++k)
     {
-        const auto& status = processorRef.slotStatus[static_cast<size_t> (k)];
+        const auto& status = processorRef.getSlotStatus (k);
         const float reductionDb = status.gainReductionDb.load();
         if (! status.enabled.load() || ! (reductionDb >= 0.2f))
             continue;

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
-#include "ui/Palette.h"
-#include "ui/Scaling.h"
+#include "Palette.h"
+#include "Scaling.h"
 
 std::atomic<int> KivoAudioProcessorEditor::s_lastEditorWidth { 0 };
 std::atomic<int> KivoAudioProcessorEditor::s_lastEditorHeight { 0 };

@@ -1,6 +1,6 @@
 #include "KivoLookAndFeel.h"
 
-#include "ui/Palette.h"
+#include "Palette.h"
 
 KivoLookAndFeel::KivoLookAndFeel()
 {

@@ -1,7 +1,8 @@
 #include "SlotPanel.h"
 
-#include "ui/Palette.h"
-#include "ui/Scaling.h"
+#include "Palette.h"
+#include "ParameterLayout.h"
+#include "Scaling.h"
 
 #include <cmath>
 
@@ -130,7 +131,7 @@ void SlotPanel::refresh()
         button->setColour (juce::TextButton::textColourOffId, ui::textDim.withMultipliedAlpha (alpha));
     }
 
-    const auto& status = processorRef.slotStatus[static_cast<size_t> (slotIndex)];
+    const auto& status = processorRef.getSlotStatus (slotIndex);
     const bool showReadout = on && mode != modeManual;
     if (showReadout)
         readoutLabel.setText (
