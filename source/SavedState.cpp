@@ -1,6 +1,6 @@
 #include "SavedState.h"
 
-#include "StateText.h"
+#include "core/StateText.h"
 
 #include <algorithm>
 #include <cmath>

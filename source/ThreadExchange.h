@@ -1,9 +1,9 @@
 #pragma once
 
-#include "SampleRing.h"
 #include "SlotTypes.h"
 #include "analysis/DisplayBand.h"
 #include "analysis/SpectrumLayout.h"
+#include "core/SampleRing.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "StateText.h"
+#include "core/StateText.h"
 
 #include <gtest/gtest.h>
 
