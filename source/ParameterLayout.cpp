@@ -71,12 +71,14 @@ juce::String frequencyText (float hz)
     return juce::String (static_cast<int> (std::lround (hz))) + " Hz";
 }
 
-juce::String millisecondsText (float ms)
+juce::String millisecondsNumber (float ms)
 {
     if (ms < 10.0f)
-        return juce::String (ms, 1) + " ms";
-    return juce::String (static_cast<int> (std::lround (ms))) + " ms";
+        return juce::String (ms, 1);
+    return juce::String (static_cast<int> (std::lround (ms)));
 }
+
+juce::String millisecondsText (float ms) { return millisecondsNumber (ms) + " ms"; }
 
 juce::String decibelsText (float db) { return juce::String (db, 1) + " dB"; }
 

@@ -15,6 +15,8 @@ juce::String slotParamId (int slot, SlotParam param);
 // Value texts of the parameters; the frequency parser also reads the "k" of its own texts.
 juce::String frequencyText (float hz);
 juce::String millisecondsText (float ms);
+juce::String millisecondsNumber (float ms); // one decimal below 10 ms, else a whole number
+
 juce::String decibelsText (float db);
 juce::String plainNumberText (float value);
 float frequencyFromText (const juce::String& text);

@@ -5,17 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// A fractional bin limited to [low, high] before it becomes an integer (NaN gives low).
-int32_t binWithin (float bin, int32_t low, int32_t high) noexcept
-{
-    if (! (bin >= static_cast<float> (low)))
-        return low;
-    return bin < static_cast<float> (high) ? static_cast<int32_t> (bin) : high;
-}
-} // namespace
-
 void buildDisplayBands (float sampleRate, DisplayBand* bands) noexcept
 {
     const float binHz = binHzFor (sampleRate);

@@ -9,13 +9,16 @@ constexpr float silentSpectrumDb = -100.0f;
 
 inline float binHzFor (float sampleRate) noexcept { return sampleRate * (1.0f / 2048.0f); }
 
-// Bin index of a frequency, truncated toward zero (what the scans and sums start from).
-// Limited to 0 .. spectrumSize before the conversion, so that no rate or frequency (NaN, a
-// zero bin width) can make it undefined; every caller clamps to a narrower range anyway.
-inline int truncatedBin (float hz, float binHz) noexcept
+// A fractional bin limited to [low, high] before it becomes an integer, truncated toward
+// zero; a NaN gives low, so that no rate or frequency (NaN, a zero bin width) can make the
+// conversion undefined.
+inline int binWithin (float bin, int low, int high) noexcept
 {
-    const float bin = hz / binHz;
-    if (! (bin >= 0.0f))
-        return 0;
-    return bin < static_cast<float> (spectrumSize) ? static_cast<int> (bin) : spectrumSize;
+    if (! (bin >= static_cast<float> (low)))
+        return low;
+    return bin < static_cast<float> (high) ? static_cast<int> (bin) : high;
 }
+
+// Bin index of a frequency (what the scans and sums start from), within 0 .. spectrumSize;
+// every caller clamps to a narrower range anyway.
+inline int truncatedBin (float hz, float binHz) noexcept { return binWithin (hz / binHz, 0, spectrumSize); }

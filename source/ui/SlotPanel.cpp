@@ -6,17 +6,10 @@
 
 #include <cmath>
 
-juce::String readoutTimeText (float ms)
-{
-    if (ms < 10.0f)
-        return juce::String (ms, 1);
-    return juce::String (static_cast<int> (std::lround (ms)));
-}
-
 juce::String readoutText (float attackMs, float releaseMs, float depthDb, float q)
 {
-    return readoutTimeText (attackMs) + "ms  " + readoutTimeText (releaseMs) + "ms  " + juce::String (depthDb, 1) +
-           "dB  Q" + juce::String (q, 1);
+    return millisecondsNumber (attackMs) + "ms  " + millisecondsNumber (releaseMs) + "ms  " +
+           juce::String (depthDb, 1) + "dB  Q" + juce::String (q, 1);
 }
 
 juce::String meterText (float gainReductionDb) { return "-" + juce::String (gainReductionDb, 1) + " dB"; }

@@ -6,7 +6,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Readout texts of a slot panel.
-juce::String readoutTimeText (float ms); // one decimal below 10, else a whole number
 juce::String readoutText (float attackMs, float releaseMs, float depthDb, float q);
 juce::String meterText (float gainReductionDb);
 

@@ -1,5 +1,6 @@
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
+#include "ParameterLayout.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -289,10 +290,10 @@ TEST_F (EditorFixture, KnobsReadoutAndDimmingFollowTheMode)
 TEST (SlotPanelText, ReadoutAndMeterTexts)
 {
     EXPECT_EQ (readoutText (2.0f, 80.0f, 6.0f, 5.0f), "2.0ms  80ms  6.0dB  Q5.0");
-    EXPECT_EQ (readoutTimeText (9.96f), "10.0");
-    EXPECT_EQ (readoutTimeText (10.0f), "10");
-    EXPECT_EQ (readoutTimeText (500.0f), "500");
-    EXPECT_EQ (readoutTimeText (12.5f), "13");
+    EXPECT_EQ (millisecondsNumber (9.96f), "10.0");
+    EXPECT_EQ (millisecondsNumber (10.0f), "10");
+    EXPECT_EQ (millisecondsNumber (500.0f), "500");
+    EXPECT_EQ (millisecondsNumber (12.5f), "13");
     EXPECT_EQ (readoutText (0.5f, 30.0f, 0.0f, 18.0f), "0.5ms  30ms  0.0dB  Q18.0");
     EXPECT_EQ (meterText (4.26f), "-4.3 dB");
     EXPECT_EQ (meterText (25.0f), "-25.0 dB");
