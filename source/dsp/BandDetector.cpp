@@ -11,28 +11,23 @@ namespace
 // Cookbook second-order sections with Q = 1 / 1.4142 (the constant, not sqrt 2).
 constexpr float butterworthDivisor = 1.4142f;
 
-void designHighPass (Biquad& section, float hz, float sampleRate) noexcept
+enum class Pass
 {
-    const float w = hz * twoPi / sampleRate;
-    const float s = std::sin (w), c = std::cos (w);
-    const float alpha = s / butterworthDivisor;
-    const float k = 1.0f / (1.0f + alpha);
-    section.b0 = (1.0f + c) * 0.5f * k;
-    section.b1 = -(1.0f + c) * k;
-    section.b2 = (1.0f + c) * 0.5f * k;
-    section.a1 = -2.0f * c * k;
-    section.a2 = (1.0f - alpha) * k;
-}
+    high,
+    low
+};
 
-void designLowPass (Biquad& section, float hz, float sampleRate) noexcept
+// The high-pass and low-pass sections share their poles; their zeros differ in the sign of c.
+void designSection (Biquad& section, Pass pass, float hz, float sampleRate) noexcept
 {
     const float w = hz * twoPi / sampleRate;
     const float s = std::sin (w), c = std::cos (w);
     const float alpha = s / butterworthDivisor;
     const float k = 1.0f / (1.0f + alpha);
-    section.b0 = (1.0f - c) * 0.5f * k;
-    section.b1 = (1.0f - c) * k;
-    section.b2 = (1.0f - c) * 0.5f * k;
+    const float edge = pass == Pass::high ? 1.0f + c : 1.0f - c;
+    section.b0 = edge * 0.5f * k;
+    section.b1 = (pass == Pass::high ? -edge : edge) * k;
+    section.b2 = edge * 0.5f * k;
     section.a1 = -2.0f * c * k;
     section.a2 = (1.0f - alpha) * k;
 }
@@ -72,9 +67,9 @@ void BandDetector::design (float lowHz, float highHz, float sampleRate, float at
     designedLowHz = lowHz;
     designedHighHz = highHz;
 
-    designHighPass (highPass1, lowHz, sampleRate);
+    designSection (highPass1, Pass::high, lowHz, sampleRate);
     copyCoefficients (highPass1, highPass2);
-    designLowPass (lowPass1, highHz, sampleRate);
+    designSection (lowPass1, Pass::low, highHz, sampleRate);
     copyCoefficients (lowPass1, lowPass2);
 
     attackCoeff = attack;
