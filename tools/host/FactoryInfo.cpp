@@ -15,9 +15,28 @@ juce::String hexOf (const Steinberg::TUID id)
     return hex;
 }
 
-juce::String fromString128 (const Steinberg::char16* text)
+juce::String textOf (const Steinberg::char8* text) { return juce::String (text); }
+
+juce::String textOf (const Steinberg::char16* text)
 {
     return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text)));
+}
+
+// PClassInfo2 and PClassInfoW carry the same fields, in 8-bit or in 16-bit strings.
+template <typename ClassInfo>
+FactoryClass factoryClassOf (const ClassInfo& c)
+{
+    FactoryClass cls;
+    cls.category = c.category;
+    cls.classIdHex = hexOf (c.cid);
+    cls.name = textOf (c.name);
+    cls.subCategories = c.subCategories;
+    cls.vendor = textOf (c.vendor);
+    cls.version = textOf (c.version);
+    cls.sdkVersion = textOf (c.sdkVersion);
+    cls.cardinality = c.cardinality;
+    cls.classFlags = c.classFlags;
+    return cls;
 }
 
 struct Module
@@ -87,43 +106,27 @@ juce::String readFactoryInfo (const juce::File& bundle, FactoryInfo& info)
 
     for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
     {
-        FactoryClass cls;
         Steinberg::PClassInfo2 info2 {};
         Steinberg::PClassInfoW infoW {};
         if (factory3 != nullptr && factory3->getClassInfoUnicode (i, &infoW) == Steinberg::kResultOk)
         {
-            cls.category = infoW.category;
-            cls.classIdHex = hexOf (infoW.cid);
-            cls.name = fromString128 (infoW.name);
-            cls.subCategories = infoW.subCategories;
-            cls.vendor = fromString128 (infoW.vendor);
-            cls.version = fromString128 (infoW.version);
-            cls.sdkVersion = fromString128 (infoW.sdkVersion);
-            cls.cardinality = infoW.cardinality;
-            cls.classFlags = infoW.classFlags;
+            info.classes.push_back (factoryClassOf (infoW));
+            continue;
         }
-        else if (factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == Steinberg::kResultOk)
+        if (factory2 != nullptr && factory2->getClassInfo2 (i, &info2) == Steinberg::kResultOk)
         {
-            cls.category = info2.category;
-            cls.classIdHex = hexOf (info2.cid);
-            cls.name = info2.name;
-            cls.subCategories = info2.subCategories;
-            cls.vendor = info2.vendor;
-            cls.version = info2.version;
-            cls.sdkVersion = info2.sdkVersion;
-            cls.cardinality = info2.cardinality;
-            cls.classFlags = info2.classFlags;
+            info.classes.push_back (factoryClassOf (info2));
+            continue;
         }
-        else
-        {
-            Steinberg::PClassInfo basic {};
-            if (factory->getClassInfo (i, &basic) != Steinberg::kResultOk)
-                return "the factory gives no information on class " + juce::String (i);
-            cls.category = basic.category;
-            cls.classIdHex = hexOf (basic.cid);
-            cls.name = basic.name;
-            cls.cardinality = basic.cardinality;
-        }
+
+        Steinberg::PClassInfo basic {};
+        if (factory->getClassInfo (i, &basic) != Steinberg::kResultOk)
+            return "the factory gives no information on class " + juce::String (i);
+        FactoryClass cls;
+        cls.category = basic.category;
+        cls.classIdHex = hexOf (basic.cid);
+        cls.name = basic.name;
+        cls.cardinality = basic.cardinality;
         info.classes.push_back (cls);
     }
     return {};
