@@ -4,7 +4,7 @@
 #include "analysis/FullAutoAssignment.h"
 #include "analysis/SpectrumLayout.h"
 #include "analysis/SpectrumSmoothing.h"
-#include "analysis/TrackingRules.h"
+#include "analysis/ProposalRules.h"
 #include "dsp/BandEdges.h"
 #include "dsp/SupportedSampleRate.h"
 

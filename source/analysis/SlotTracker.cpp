@@ -2,7 +2,7 @@
 
 #include "Median.h"
 #include "SpectrumLayout.h"
-#include "TrackingRules.h"
+#include "ProposalRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "analysis/SlotTracker.h"
 #include "SpectrumHelpers.h"
-#include "analysis/TrackingRules.h"
+#include "analysis/ProposalRules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-// Proposals shared by slot tracking and full-auto assignment.
+// The rules that turn a measured peak into proposed settings, shared by slot tracking and
+// full-auto assignment.
 
 // Depth for a prominence: (x - 3) * 0.9 dB, none at 3 dB or less, at most 16 dB.
 inline float depthForProminence (float prominenceDb) noexcept
