@@ -2,9 +2,9 @@
 
 #include "SlotParameters.h"
 #include "analysis/FullAutoAssignment.h"
+#include "analysis/ProposalRules.h"
 #include "analysis/SpectrumLayout.h"
 #include "analysis/SpectrumSmoothing.h"
-#include "analysis/ProposalRules.h"
 #include "dsp/BandEdges.h"
 #include "dsp/SupportedSampleRate.h"
 

@@ -1,8 +1,8 @@
 #include "SlotTracker.h"
 
 #include "Median.h"
-#include "SpectrumLayout.h"
 #include "ProposalRules.h"
+#include "SpectrumLayout.h"
 
 #include <algorithm>
 #include <cmath>
