@@ -3,6 +3,7 @@
 // parameter values and sample data. Finite input must give finite output; at a rate that is
 // no rate the audio must pass through untouched.
 #include "KivoProcessorInspector.h"
+#include "ParameterLayout.h"
 
 #include "dsp/SupportedSampleRate.h"
 
