@@ -42,14 +42,14 @@ const char* nameOf (Setup setup)
 {
     switch (setup)
     {
-        case Setup::allOff:
-            return "all slots off";
-        case Setup::fourManual:
-            return "four manual slots";
-        case Setup::fourDeEss:
-            return "four De-Ess slots";
-        case Setup::fourFullAuto:
-            return "four Full Auto slots";
+    case Setup::allOff:
+        return "all slots off";
+    case Setup::fourManual:
+        return "four manual slots";
+    case Setup::fourDeEss:
+        return "four De-Ess slots";
+    case Setup::fourFullAuto:
+        return "four Full Auto slots";
     }
     return "";
 }
@@ -135,7 +135,8 @@ struct Result
     double instancePercent, processPercent, wakeUpsPerSecond;
 };
 
-Result runSession (int numInstances, Setup setup, bool editorOpen, double seconds, const juce::AudioBuffer<float>& material)
+Result runSession (int numInstances, Setup setup, bool editorOpen, double seconds,
+                   const juce::AudioBuffer<float>& material)
 {
     std::vector<std::unique_ptr<Instance>> instances;
     for (int n = 0; n < numInstances; ++n)
@@ -237,7 +238,8 @@ Result runSession (int numInstances, Setup setup, bool editorOpen, double second
 
     // The feeders' own work (copying, sleeping, waking) is the host's, not the instance's.
     const double perInstance = 100.0 / (wall * numInstances);
-    return { (cpu - feeding) * perInstance, inside * perInstance, static_cast<double> (wakeUps) / (wall * numInstances) };
+    return { (cpu - feeding) * perInstance, inside * perInstance,
+             static_cast<double> (wakeUps) / (wall * numInstances) };
 }
 } // namespace
 

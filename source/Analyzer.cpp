@@ -15,6 +15,16 @@ namespace
 {
 constexpr int fftOrder = 11; // 2048 points
 static_assert ((1 << fftOrder) == fftPoints);
+
+// While no audio comes, the spectra hold for 150 ms, then fall one step every 30 ms.
+constexpr uint32_t holdMs = 151;
+constexpr uint32_t decayIntervalMs = 30;
+
+// Polls while audio comes or a display is open; and while nothing needs the analyzer,
+// once the last audio is this long ago.
+constexpr int activePollMs = 5;
+constexpr int restingPollMs = 50;
+constexpr uint32_t restAfterMs = 200;
 } // namespace
 
 Analyzer::Analyzer (ThreadExchange& exchangeIn) : exchange (exchangeIn), fft (fftOrder)
@@ -57,12 +67,33 @@ void Analyzer::poll() noexcept
     if (passesOnAudioThread.load())
         return; // an offline render analyses on the audio thread
 
+    const uint32_t now = millisecondClock();
     const uint32_t p = exchange.inputWritePos.load (std::memory_order_acquire);
+    if (p != lastSeenWritePos)
+    {
+        lastSeenWritePos = p;
+        lastAudioMs = now;
+    }
+
     if (p - lastAnalysedPos >= hopSamples)
+    {
+        catchUpDecay (now);
         framePass (p);
-    else
-        idleCheck();
+    }
+    else if (displayOpen())
+    {
+        idleDecay (now);
+    }
 }
+
+int Analyzer::pollIntervalMs() const noexcept
+{
+    if (displayOpen() || millisecondClock() - lastAudioMs < restAfterMs)
+        return activePollMs;
+    return restingPollMs;
+}
+
+bool Analyzer::displayOpen() const noexcept { return exchange.openDisplays.load (std::memory_order_relaxed) > 0; }
 
 void Analyzer::resetAnalysis() noexcept
 {
@@ -70,6 +101,8 @@ void Analyzer::resetAnalysis() noexcept
         for (auto& sample : *ring)
             sample.store (0.0f, std::memory_order_relaxed);
     lastAnalysedPos = exchange.inputWritePos.load (std::memory_order_relaxed);
+    decayStepsDone = 0;
+    displayFollows = false;
 
     std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentSpectrumDb);
     std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentSpectrumDb);
@@ -91,6 +124,7 @@ void Analyzer::resetAnalysis() noexcept
 void Analyzer::framePass (uint32_t writePos) noexcept
 {
     lastAnalysedPos = writePos;
+    decayStepsDone = 0;
 
     // A rate that is no rate (NaN, zero, infinite, tiny) leaves the analyzer idle: no bin
     // table or band can be built from it.
@@ -105,9 +139,17 @@ void Analyzer::framePass (uint32_t writePos) noexcept
         bandTableSampleRate = sampleRate;
     }
 
-    transformFrame (exchange.inputRing, exchange.inputWritePos, inputSpectrumDb);
-    transformFrame (exchange.outputRing, exchange.outputWritePos, outputSpectrumDb);
-    updateBandLevels();
+    transformFrame (exchange.inputRing, exchange.inputWritePos, inputSpectrumDb, Spectrum::smoothed);
+    const bool display = displayOpen();
+    if (display)
+    {
+        // The output spectrum only shows; after a time without a display it starts afresh
+        // from this frame, so that a display that opens is live at once.
+        transformFrame (exchange.outputRing, exchange.outputWritePos, outputSpectrumDb,
+                        displayFollows ? Spectrum::smoothed : Spectrum::restarted);
+        updateBandLevels();
+    }
+    displayFollows = display;
 
     const float binHz = binHzFor (fs);
     assignBands (binHz);
@@ -118,37 +160,64 @@ void Analyzer::framePass (uint32_t writePos) noexcept
     lastFrameMs = millisecondClock();
 }
 
-void Analyzer::idleCheck() noexcept
+uint32_t Analyzer::decayStepsDue (uint32_t nowMs) const noexcept
 {
-    constexpr uint32_t holdMs = 151;
-    constexpr uint32_t decayIntervalMs = 30;
-    if (millisecondClock() - lastFrameMs < holdMs)
-        return;
-    const uint32_t now = millisecondClock();
-    if (now - lastDecayMs < decayIntervalMs)
-        return;
-    lastDecayMs = now;
+    const uint32_t sinceFrameMs = nowMs - lastFrameMs;
+    return sinceFrameMs < holdMs ? 0 : 1 + (sinceFrameMs - holdMs) / decayIntervalMs;
+}
 
-    decaySpectrum (inputSpectrumDb.data());
-    decaySpectrum (outputSpectrumDb.data());
+void Analyzer::catchUpDecay (uint32_t nowMs) noexcept
+{
+    // The input spectrum falls during a pause as it would have with a display open: the
+    // analysis that follows must not depend on whether anyone watched.
+    const uint32_t due = decayStepsDue (nowMs);
+    if (due > decayStepsDone)
+        decaySpectrum (inputSpectrumDb.data(), due - decayStepsDone);
+    decayStepsDone = due;
+}
+
+void Analyzer::idleDecay (uint32_t nowMs) noexcept
+{
+    const uint32_t due = decayStepsDue (nowMs);
+    if (due == decayStepsDone)
+        return;
+    decaySpectrum (inputSpectrumDb.data(), due - decayStepsDone);
+    if (displayFollows)
+        decaySpectrum (outputSpectrumDb.data(), due - decayStepsDone);
+    else // nobody kept it while no display was open: it shows again with the next frame
+        std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentSpectrumDb);
+    decayStepsDone = due;
     updateBandLevels();
 }
 
 void Analyzer::transformFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos,
-                               std::vector<float>& spectrumDb) noexcept
+                               std::vector<float>& spectrumDb, Spectrum kind) noexcept
 {
     const uint32_t end = writePos.load (std::memory_order_acquire);
+    bool silent = true;
     for (uint32_t i = 0; i < fftPoints; ++i)
     {
         const float x = ring[(end - fftPoints + i) & sampleRingMask].load (std::memory_order_relaxed);
         // One NaN would turn every bin NaN; a broken sample counts as silence instead.
         fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
+        silent = silent && fftData[i] == 0.0f;
     }
+
+    // Silence has no spectrum to compute: every magnitude is zero.
+    if (silent && kind == Spectrum::smoothed)
+    {
+        smoothSpectrumOfSilence (spectrumDb.data());
+        return;
+    }
+
     std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
     // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
     // mirrored half is not worth computing.
     fft.performFrequencyOnlyForwardTransform (fftData.data(), true);
-    smoothSpectrum (fftData.data(), spectrumDb.data());
+    if (kind == Spectrum::smoothed)
+        smoothSpectrum (fftData.data(), spectrumDb.data());
+    else
+        setSpectrum (fftData.data(), spectrumDb.data());
 }
 
 void Analyzer::updateBandLevels() noexcept

@@ -19,7 +19,11 @@
 // The analysis: after every 512 new input samples a frame pass transforms the latest 2048
 // samples of both rings, smooths the spectra, derives the display band levels, the
 // sibilance band, the full-auto bands and the tracking of every slot that is on, and
-// publishes them; while no audio comes, the displayed spectra hold, then fall.
+// publishes them; while no audio comes, the spectra hold, then fall.
+//
+// Only what someone uses is worked out: the output spectrum and the display band levels
+// while a display is open; while none is, the falling of the spectra waits for the next
+// pass (or display) that needs it and is then caught up in one go.
 //
 // The background thread polls it. While the host renders offline, the audio thread runs the
 // passes itself instead, so that an export never depends on how fast it runs. Whoever runs
@@ -36,6 +40,11 @@ public:
     // otherwise the display's hold and decay; nothing while a render is offline.
     void poll() noexcept;
 
+    // How long the analyzer thread may wait before its next poll: 5 ms while audio comes or
+    // a display is open; longer while nothing needs the analyzer (a display that opens
+    // wakes the thread at once). Analyzer thread only.
+    int pollIntervalMs() const noexcept;
+
     // The audio thread, rendering offline: the analysis starts afresh, as in a new instance,
     // and from then on the passes are the audio thread's until endOfflineRender.
     void beginOfflineRender() noexcept;
@@ -50,10 +59,19 @@ public:
 
 private:
     void resetAnalysis() noexcept;
+    enum class Spectrum
+    {
+        smoothed, // follows the frame as the smoothing says
+        restarted // is the frame's own levels: a display that starts to follow again
+    };
+
+    bool displayOpen() const noexcept;
     void framePass (uint32_t writePos) noexcept;
-    void idleCheck() noexcept;
-    void transformFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos,
-                         std::vector<float>& spectrumDb) noexcept;
+    uint32_t decayStepsDue (uint32_t nowMs) const noexcept;
+    void catchUpDecay (uint32_t nowMs) noexcept;
+    void idleDecay (uint32_t nowMs) noexcept;
+    void transformFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos, std::vector<float>& spectrumDb,
+                         Spectrum kind) noexcept;
     void updateBandLevels() noexcept;
     void assignBands (float binHz) noexcept;
     void analyzeSlot (int slot, double sampleRate) noexcept; // with the sample rate of the pass
@@ -72,12 +90,17 @@ private:
     std::vector<float> medianScratch;
     uint32_t lastAnalysedPos = 0;
     uint32_t lastFrameMs = 0;
-    uint32_t lastDecayMs = 0;
+    uint32_t decayStepsDone = 0; // since the last pass
+    bool displayFollows = false; // the display's spectra took part in the last pass
     std::array<DisplayBand, numDisplayBands> displayBands {};
     double bandTableSampleRate = 0.0;
     std::array<SlotTracker, numSlots> slotTrackers {};
     FullAutoTarget fullAutoTargets[numSlots] {};
     SibilanceDetector sibilance;
+
+    // The analyzer thread's own: when audio last came.
+    uint32_t lastSeenWritePos = 0;
+    uint32_t lastAudioMs = 0;
 
     friend struct KivoProcessorInspector; // test access to the analysis state
 

@@ -28,7 +28,7 @@ void KivoAudioProcessor::AnalyzerThread::run()
     // The exit test only comes here: a pass that has started always completes.
     while (! threadShouldExit())
     {
-        wait (5.0);
+        wait (analyzer.pollIntervalMs());
         analyzer.poll();
     }
 }
@@ -191,6 +191,15 @@ const SlotStatus& KivoAudioProcessor::getSlotStatus (int slot) const noexcept
 {
     return exchange.slotStatus[static_cast<size_t> (slot)];
 }
+
+void KivoAudioProcessor::displayOpened() noexcept
+{
+    exchange.openDisplays.fetch_add (1);
+    if (analyzerThread != nullptr)
+        analyzerThread->notify(); // live spectra at once, not after a resting poll
+}
+
+void KivoAudioProcessor::displayClosed() noexcept { exchange.openDisplays.fetch_sub (1); }
 
 void KivoAudioProcessor::copyDisplayLevels (float (&inputDb)[numDisplayBands],
                                             float (&outputDb)[numDisplayBands]) const noexcept

@@ -48,6 +48,9 @@ public:
 
     // What the editor reads and stores.
     const SlotStatus& getSlotStatus (int slot) const noexcept;
+    // A spectrum display opens or closes (message thread).
+    void displayOpened() noexcept;
+    void displayClosed() noexcept;
     // The display band levels of the input and the output, both from the same frame.
     void copyDisplayLevels (float (&inputDb)[numDisplayBands], float (&outputDb)[numDisplayBands]) const noexcept;
     EditorSize getStoredEditorSize() const noexcept { return editorSize.load(); }

@@ -35,6 +35,10 @@ struct ThreadExchange
     std::array<SlotTracking, numSlots> slotTracking;
     DeEssBand deEssBand;
 
+    // Spectrum displays open on this instance, counted by the message thread: the analyzer
+    // works out what only a display shows while one is open.
+    std::atomic<int> openDisplays { 0 };
+
     // Written by the analyzer, copied by the spectrum display.
     juce::SpinLock bandLock;
     float inputBandDb[numDisplayBands];

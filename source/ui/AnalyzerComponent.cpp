@@ -12,9 +12,13 @@ const juce::Colour gridLine { 0xff1c1f26 };
 const juce::Colour gridText { 0x738b919c };
 } // namespace
 
-AnalyzerComponent::AnalyzerComponent (KivoAudioProcessor& processor) : processorRef (processor) { setOpaque (true); }
+AnalyzerComponent::AnalyzerComponent (KivoAudioProcessor& processor) : processorRef (processor)
+{
+    setOpaque (true);
+    processorRef.displayOpened();
+}
 
-AnalyzerComponent::~AnalyzerComponent() = default;
+AnalyzerComponent::~AnalyzerComponent() { processorRef.displayClosed(); }
 
 float AnalyzerComponent::freqToX (float hz, float width) noexcept
 {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 TEST (SpectrumSmoothing, RisesFiftyFiveAndFallsEighteenPercent)
@@ -51,6 +53,35 @@ TEST (SpectrumSmoothing, DecayFallsPointEightDbDownToMinus100)
     EXPECT_FLOAT_EQ (s[1], -50.8f);
     EXPECT_EQ (s[2], -100.0f); // raised to the floor
     EXPECT_EQ (s[3], -100.0f);
+}
+
+// The shortcuts the analyzer takes give what the long way gives, bit for bit: silence
+// without a transform, and many decay steps at once.
+TEST (SpectrumSmoothing, ShortcutsGiveTheLongWaysResult)
+{
+    std::vector<float> start (1024);
+    for (size_t k = 0; k < start.size(); ++k)
+        start[k] = -190.0f + 0.37f * static_cast<float> (k); // below the silence level and far above it
+    start[20] = std::numeric_limits<float>::quiet_NaN();
+
+    auto longWay = start, shortcut = start;
+    const std::vector<float> zeros (2048, 0.0f);
+    for (int pass = 0; pass < 60; ++pass)
+    {
+        smoothSpectrum (zeros.data(), longWay.data());
+        smoothSpectrumOfSilence (shortcut.data());
+        ASSERT_EQ (0, std::memcmp (longWay.data(), shortcut.data(), sizeof (float) * longWay.size())) << pass;
+    }
+
+    for (const uint32_t steps : { 1u, 7u, 300u, 100000u })
+    {
+        auto oneByOne = start, atOnce = start;
+        oneByOne[20] = atOnce[20] = 0.0f;
+        for (uint32_t i = 0; i < std::min (steps, 1000u); ++i)
+            decaySpectrum (oneByOne.data());
+        decaySpectrum (atOnce.data(), steps);
+        EXPECT_EQ (oneByOne, atOnce) << steps << " steps";
+    }
 }
 
 TEST (DisplayBands, TableAt48And96kHz)

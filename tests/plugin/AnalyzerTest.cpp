@@ -15,7 +15,10 @@ struct AnalyzerTest : ProcessorFixture
         ProcessorFixture::SetUp(); // the analyzer thread is stopped: every poll is ours
         fakeNowMs = 1000;
         inspect().setMillisecondClock (&fakeClock);
+        processor.displayOpened(); // the display's levels are worked out only while one is open
     }
+
+    void TearDown() override { processor.displayClosed(); }
 
     // One block through the audio path, then one analyzer poll.
     void blockThenPoll (const juce::AudioBuffer<float>& source, int start, int length)
@@ -100,6 +103,95 @@ TEST_F (AnalyzerTest, DisplayHoldsThenFallsWhenAudioStops)
     EXPECT_EQ (bandDb (45), -100.0f);
     EXPECT_EQ (bandDb (10), -100.0f);
     EXPECT_EQ (exchangeOf (processor).slotTracking[0].trackedHz.load(), tracked);
+}
+
+TEST_F (AnalyzerTest, ADisplayThatOpensIsLiveAtOnce)
+{
+    processor.displayClosed();
+    feed (sines (512 * 20, 1000.0f, 0.5f), 512);
+    EXPECT_EQ (bandDb (45), -100.0f); // nobody watched: no display levels were worked out
+
+    processor.displayOpened();
+    feed (sines (512, 1000.0f, 0.5f), 512);
+    const auto& exchange = exchangeOf (processor);
+    const juce::SpinLock::ScopedLockType lock (exchange.bandLock);
+    EXPECT_GT (exchange.inputBandDb[45], -20.0f);
+    // Every slot off: out = in. The input spectrum is smoothed, the output one the frame itself.
+    EXPECT_NEAR (exchange.outputBandDb[45], exchange.inputBandDb[45], 2.0f);
+}
+
+// During a pause the spectra fall whether or not a display is open; without one, the steps
+// are caught up when the audio comes back, and the analysis goes on exactly as with one.
+TEST_F (AnalyzerTest, APauseLeavesTheSameAnalysisWithOrWithoutADisplay)
+{
+    set ("on0", 1.0f);
+    set ("deess0", 1.0f);
+    const auto before = sines (512 * 20, 7000.0f, 0.3f, 300.0f, 0.3f);
+    const auto after = sines (512 * 6, 6500.0f, 0.1f, 300.0f, 0.3f);
+    // The fixture's processor has a display open; a new one has none.
+    const auto runWithPause = [&] (KivoAudioProcessor& p)
+    {
+        const KivoProcessorInspector other { p };
+        if (&p != &processor)
+        {
+            other.stopAnalyzer();
+            other.setMillisecondClock (&fakeClock);
+            p.setPlayConfigDetails (2, 2, 48000.0, 512);
+            p.prepareToPlay (48000.0, 512);
+            for (const auto* id : { "on0", "deess0" })
+                p.parameters.getParameter (id)->setValueNotifyingHost (1.0f);
+        }
+        fakeNowMs = 1000;
+        const auto blocks = [&] (const juce::AudioBuffer<float>& audio)
+        {
+            for (int pos = 0; pos < audio.getNumSamples(); pos += 512)
+            {
+                juce::AudioBuffer<float> block (2, 512);
+                for (int c = 0; c < 2; ++c)
+                    block.copyFrom (c, 0, audio, c, pos, 512);
+                p.processBlock (block, midi);
+                other.pollAnalyzer();
+            }
+        };
+        blocks (before);
+        for (int ms = 0; ms < 700; ms += 5) // the pause, polled as the thread does
+        {
+            fakeNowMs += 5;
+            other.pollAnalyzer();
+        }
+        blocks (after);
+        return other.inputSpectrum();
+    };
+
+    KivoAudioProcessor unwatched;
+    const auto watchedSpectrum = runWithPause (processor);
+    const auto unwatchedSpectrum = runWithPause (unwatched);
+    EXPECT_EQ (watchedSpectrum, unwatchedSpectrum);
+    EXPECT_EQ (exchangeOf (unwatched).deEssBand.load().deEssLowHz, exchangeOf (processor).deEssBand.load().deEssLowHz);
+    EXPECT_EQ (exchangeOf (unwatched).slotTracking[0].load().trackedHz,
+               exchangeOf (processor).slotTracking[0].load().trackedHz);
+}
+
+TEST_F (AnalyzerTest, PollsRarelyWhileNothingNeedsIt)
+{
+    auto& analyzer = inspect().analyzer();
+    feed (sines (512 * 2, 1000.0f, 0.5f), 512);
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // audio comes (and a display is open)
+
+    processor.displayClosed();
+    fakeNowMs += 150;
+    inspect().pollAnalyzer();
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // the audio may only pause
+    fakeNowMs += 100;
+    inspect().pollAnalyzer();
+    EXPECT_EQ (analyzer.pollIntervalMs(), 50); // no audio, no display
+
+    processor.displayOpened();
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5);
+    processor.displayClosed();
+    feed (sines (512, 1000.0f, 0.5f), 512);
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // back at the first poll that sees audio
+    processor.displayOpened();
 }
 
 TEST_F (AnalyzerTest, ANewRateRebuildsTheBandTableAndKeepsTheSpectra)

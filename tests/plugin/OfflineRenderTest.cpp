@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 
 namespace
@@ -239,6 +240,69 @@ TEST (OfflineRender, EveryExportStartsAfresh)
     renderer.run (other, 700);
     renderer.prepare (true, 512);
     EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "after a new prepare";
+}
+
+// What only a display shows is worked out only while one is open; the sound never depends
+// on it. A render that switches slots on, off and between modes, over a stretch of digital
+// silence, with an editor opened and closed along the way, is bit for bit the render
+// without an editor.
+TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
+{
+    auto input = material (5 * 48000);
+    for (int c = 0; c < 2; ++c)
+        input.clear (c, 2 * 48000, 48000 / 2);
+
+    const auto render = [&input] (bool withEditor)
+    {
+        Renderer renderer (modeCases().front());
+        renderer.prepare (true, 512);
+        auto& processor = *renderer.processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        const auto showEditor = [&] (bool show)
+        {
+            if (! withEditor || show == (editor != nullptr))
+                return;
+            if (show)
+                editor.reset (processor.createEditorIfNeeded());
+            else
+            {
+                processor.editorBeingDeleted (editor.get());
+                editor.reset();
+            }
+        };
+        const auto set = [&processor] (const char* id, float value)
+        {
+            auto* p = processor.parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        };
+
+        const std::map<int, std::function<void()>> schedule {
+            { 30, [&] { showEditor (true); } },
+            { 60, [&] { set ("on1", 1), set ("deess1", 1); } },
+            { 120, [&] { set ("full0", 1); } },
+            { 150, [&] { showEditor (false); } },
+            { 200, [&] { set ("on1", 0); } },
+            { 230, [&] { set ("on2", 1), set ("auto2", 1), showEditor (true); } },
+            { 300, [&] { set ("on1", 1), set ("full1", 1); } },
+            { 330, [&] { set ("on0", 0), showEditor (false); } },
+            { 380, [&] { set ("on0", 1); } },
+        };
+        int block = 0;
+        auto result = renderer.run (input, 512,
+                                    [&]
+                                    {
+                                        if (const auto event = schedule.find (++block); event != schedule.end())
+                                            event->second();
+                                    });
+        showEditor (false);
+        return result;
+    };
+
+    const auto unwatched = render (false);
+    const auto watched = render (true);
+    EXPECT_TRUE (identical (unwatched.audio, watched.audio));
+    expectSameAnalysis (unwatched, watched, "with an editor");
+    EXPECT_GT (removedDb (input, unwatched.audio), -30.0) << "the slots cut";
 }
 
 // A host that sets up processing with a rate that is no rate: the audio passes through,
