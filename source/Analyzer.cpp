@@ -88,9 +88,18 @@ void Analyzer::poll() noexcept
 
 int Analyzer::pollIntervalMs() const noexcept
 {
-    if (displayOpen() || millisecondClock() - lastAudioMs < restAfterMs)
+    if (displayOpen())
         return activePollMs;
-    return restingPollMs;
+    if (millisecondClock() - lastAudioMs >= restAfterMs)
+        return restingPollMs; // no audio: nothing to analyse
+    if (restingOnSilence.load (std::memory_order_relaxed))
+    {
+        // Silence that changes nothing: poll before more new audio than one frame holds
+        // could come, so that the first sound is seen whole.
+        const double frameMs = 1000.0 * fftPoints / exchange.analysisSampleRate.load();
+        return std::clamp (static_cast<int> (0.9 * frameMs), activePollMs, restingPollMs);
+    }
+    return activePollMs;
 }
 
 bool Analyzer::displayOpen() const noexcept { return exchange.openDisplays.load (std::memory_order_relaxed) > 0; }
@@ -103,6 +112,9 @@ void Analyzer::resetAnalysis() noexcept
     lastAnalysedPos = exchange.inputWritePos.load (std::memory_order_relaxed);
     decayStepsDone = 0;
     displayFollows = false;
+    inputSilent = false;
+    inputChanged = true;
+    restingOnSilence.store (false, std::memory_order_relaxed);
 
     std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentSpectrumDb);
     std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentSpectrumDb);
@@ -139,23 +151,33 @@ void Analyzer::framePass (uint32_t writePos) noexcept
         bandTableSampleRate = sampleRate;
     }
 
-    transformFrame (exchange.inputRing, exchange.inputWritePos, inputSpectrumDb, Spectrum::smoothed);
+    inputSilent = readFrame (exchange.inputRing, exchange.inputWritePos);
     const bool display = displayOpen();
+    if (inputSilent && restingOnSilence.load (std::memory_order_relaxed) && ! display && ! anySlotOn())
+    {
+        lastFrameMs = millisecondClock(); // a pass that changes nothing: no need to run it
+        displayFollows = false;
+        return;
+    }
+
+    inputChanged = updateSpectrum (inputSilent, inputSpectrumDb, Spectrum::smoothed);
     if (display)
     {
         // The output spectrum only shows; after a time without a display it starts afresh
         // from this frame, so that a display that opens is live at once.
-        transformFrame (exchange.outputRing, exchange.outputWritePos, outputSpectrumDb,
-                        displayFollows ? Spectrum::smoothed : Spectrum::restarted);
+        const bool outputSilent = readFrame (exchange.outputRing, exchange.outputWritePos);
+        updateSpectrum (outputSilent, outputSpectrumDb, displayFollows ? Spectrum::smoothed : Spectrum::restarted);
         updateBandLevels();
     }
     displayFollows = display;
 
+    const auto sibilanceBefore = sibilance;
     const float binHz = binHzFor (fs);
     assignBands (binHz);
     for (int s = 0; s < numSlots; ++s)
         if (isSwitchOn (exchange.rawParams[s][slotOn]->load()))
             analyzeSlot (s, sampleRate);
+    restingOnSilence.store (restsOnSilence (sibilanceBefore), std::memory_order_relaxed);
 
     lastFrameMs = millisecondClock();
 }
@@ -190,8 +212,7 @@ void Analyzer::idleDecay (uint32_t nowMs) noexcept
     updateBandLevels();
 }
 
-void Analyzer::transformFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos,
-                               std::vector<float>& spectrumDb, Spectrum kind) noexcept
+bool Analyzer::readFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos) noexcept
 {
     const uint32_t end = writePos.load (std::memory_order_acquire);
     bool silent = true;
@@ -202,13 +223,14 @@ void Analyzer::transformFrame (const SampleRing& ring, const std::atomic<uint32_
         fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
         silent = silent && fftData[i] == 0.0f;
     }
+    return silent;
+}
 
+bool Analyzer::updateSpectrum (bool silentFrame, std::vector<float>& spectrumDb, Spectrum kind) noexcept
+{
     // Silence has no spectrum to compute: every magnitude is zero.
-    if (silent && kind == Spectrum::smoothed)
-    {
-        smoothSpectrumOfSilence (spectrumDb.data());
-        return;
-    }
+    if (silentFrame && kind == Spectrum::smoothed)
+        return smoothSpectrumOfSilence (spectrumDb.data());
 
     std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
     // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
@@ -218,6 +240,28 @@ void Analyzer::transformFrame (const SampleRing& ring, const std::atomic<uint32_
         smoothSpectrum (fftData.data(), spectrumDb.data());
     else
         setSpectrum (fftData.data(), spectrumDb.data());
+    return true;
+}
+
+bool Analyzer::anySlotOn() const noexcept
+{
+    for (int s = 0; s < numSlots; ++s)
+        if (isSwitchOn (exchange.rawParams[s][slotOn]->load()))
+            return true;
+    return false;
+}
+
+bool Analyzer::restsOnSilence (const SibilanceDetector& sibilanceBefore) const noexcept
+{
+    // Over silence the input spectrum stays put once no bin moves, and the sibilance detector
+    // once a pass over that spectrum left it as it was. With no slot on, the full-auto
+    // targets stay cleared and no tracker runs: another such pass would change nothing.
+    if (! inputSilent || inputChanged || ! (sibilance == sibilanceBefore) || anySlotOn())
+        return false;
+    for (const auto& target : fullAutoTargets)
+        if (! (target == FullAutoTarget {}))
+            return false;
+    return true;
 }
 
 void Analyzer::updateBandLevels() noexcept

@@ -70,8 +70,10 @@ private:
     uint32_t decayStepsDue (uint32_t nowMs) const noexcept;
     void catchUpDecay (uint32_t nowMs) noexcept;
     void idleDecay (uint32_t nowMs) noexcept;
-    void transformFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos, std::vector<float>& spectrumDb,
-                         Spectrum kind) noexcept;
+    bool readFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos) noexcept;
+    bool updateSpectrum (bool silentFrame, std::vector<float>& spectrumDb, Spectrum kind) noexcept;
+    bool anySlotOn() const noexcept;
+    bool restsOnSilence (const SibilanceDetector& sibilanceBefore) const noexcept;
     void updateBandLevels() noexcept;
     void assignBands (float binHz) noexcept;
     void analyzeSlot (int slot, double sampleRate) noexcept; // with the sample rate of the pass
@@ -92,6 +94,11 @@ private:
     uint32_t lastFrameMs = 0;
     uint32_t decayStepsDone = 0; // since the last pass
     bool displayFollows = false; // the display's spectra took part in the last pass
+    bool inputSilent = false;    // the last pass's input frame was silence
+    bool inputChanged = true;    // the last pass changed the input spectrum
+    // The last pass left the analysis where further passes over silence, with every slot off
+    // and no display, leave it too; such passes are skipped. Read by the poll pacing.
+    std::atomic<bool> restingOnSilence { false };
     std::array<DisplayBand, numDisplayBands> displayBands {};
     double bandTableSampleRate = 0.0;
     std::array<SlotTracker, numSlots> slotTrackers {};

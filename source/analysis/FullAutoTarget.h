@@ -11,4 +11,6 @@ struct FullAutoTarget
     bool isDeEss = false; // the slot's band is the sibilance band
 
     bool isTrackingPeak() const noexcept { return targetHz > 0.0f && ! isDeEss; }
+
+    bool operator== (const FullAutoTarget&) const = default;
 };

@@ -17,4 +17,6 @@ struct SibilanceDetector
 
     // One frame pass over the smoothed input spectrum (1024 bins in dB).
     void update (const float* spectrumDb, float binHz) noexcept;
+
+    bool operator== (const SibilanceDetector&) const = default;
 };

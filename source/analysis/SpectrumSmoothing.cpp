@@ -28,14 +28,20 @@ void smoothSpectrum (const float* magnitudes, float* spectrumDb) noexcept
         moveTowards (spectrumDb[k], levelDbOf (magnitudes[k]));
 }
 
-void smoothSpectrumOfSilence (float* spectrumDb) noexcept
+bool smoothSpectrumOfSilence (float* spectrumDb) noexcept
 {
     // Worked out at run time, as every other bin's level is: a compiler folding the constant
     // may round it differently from the library's log10.
     volatile float zero = 0.0f;
     const float d = levelDbOf (zero);
+    bool changed = false;
     for (int k = 1; k < spectrumSize; ++k)
+    {
+        const float before = spectrumDb[k];
         moveTowards (spectrumDb[k], d);
+        changed = changed || spectrumDb[k] != before;
+    }
+    return changed;
 }
 
 void setSpectrum (const float* magnitudes, float* spectrumDb) noexcept

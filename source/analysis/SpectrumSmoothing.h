@@ -10,7 +10,8 @@
 void smoothSpectrum (const float* magnitudes, float* spectrumDb) noexcept;
 
 // The same for a frame of silence (every magnitude zero), bit for bit, without the transform.
-void smoothSpectrumOfSilence (float* spectrumDb) noexcept;
+// Returns whether a bin changed: once none does, further silence changes none either.
+bool smoothSpectrumOfSilence (float* spectrumDb) noexcept;
 
 // The frame's levels as they are, unsmoothed: a display that starts to follow again.
 void setSpectrum (const float* magnitudes, float* spectrumDb) noexcept;

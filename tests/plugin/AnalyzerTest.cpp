@@ -191,6 +191,14 @@ TEST_F (AnalyzerTest, PollsRarelyWhileNothingNeedsIt)
     processor.displayClosed();
     feed (sines (512, 1000.0f, 0.5f), 512);
     EXPECT_EQ (analyzer.pollIntervalMs(), 5); // back at the first poll that sees audio
+
+    // Silence with every slot off: once a pass changes nothing, the polls only need to come
+    // before a frame's worth of new audio (2048 samples, 42 ms) could go unseen.
+    feed (sines (48000 * 2, 1000.0f, 0.0f), 512);
+    EXPECT_EQ (analyzer.pollIntervalMs(), 38);
+    set ("on3", 1.0f);
+    feed (sines (512, 1000.0f, 0.0f), 512);
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // a slot on: its analysis goes on
     processor.displayOpened();
 }
 

@@ -242,17 +242,19 @@ TEST (OfflineRender, EveryExportStartsAfresh)
     EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "after a new prepare";
 }
 
-// What only a display shows is worked out only while one is open; the sound never depends
-// on it. A render that switches slots on, off and between modes, over a stretch of digital
-// silence, with an editor opened and closed along the way, is bit for bit the render
-// without an editor.
+// What only a display shows is worked out only while one is open, and passes over silence
+// that would change nothing are skipped unless a display is open; the sound never depends
+// on either. A render that switches slots on, off and between modes, over a stretch of
+// digital silence with every slot off, with an editor opened and closed along the way, is
+// bit for bit the render without an editor.
 TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
 {
     auto input = material (5 * 48000);
     for (int c = 0; c < 2; ++c)
-        input.clear (c, 2 * 48000, 48000 / 2);
+        input.clear (c, 2 * 48000, 3 * 48000 / 2); // blocks 187 .. 328
 
-    const auto render = [&input] (bool withEditor)
+    bool rested = false;
+    const auto render = [&input, &rested] (bool withEditor)
     {
         Renderer renderer (modeCases().front());
         renderer.prepare (true, 512);
@@ -281,11 +283,12 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
             { 60, [&] { set ("on1", 1), set ("deess1", 1); } },
             { 120, [&] { set ("full0", 1); } },
             { 150, [&] { showEditor (false); } },
-            { 200, [&] { set ("on1", 0); } },
-            { 230, [&] { set ("on2", 1), set ("auto2", 1), showEditor (true); } },
-            { 300, [&] { set ("on1", 1), set ("full1", 1); } },
-            { 330, [&] { set ("on0", 0), showEditor (false); } },
-            { 380, [&] { set ("on0", 1); } },
+            { 160, [&] { showEditor (true); } },
+            { 175, [&] { set ("on0", 0), set ("on1", 0); } },
+            { 340, [&] { set ("on0", 1), set ("on2", 1), set ("auto2", 1); } },
+            { 360, [&] { set ("on1", 1), set ("full1", 1), showEditor (false); } },
+            { 400, [&] { set ("on0", 0); } },
+            { 420, [&] { set ("on0", 1); } },
         };
         int block = 0;
         auto result = renderer.run (input, 512,
@@ -293,12 +296,14 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
                                     {
                                         if (const auto event = schedule.find (++block); event != schedule.end())
                                             event->second();
+                                        rested = rested || KivoProcessorInspector { processor }.restingOnSilence();
                                     });
         showEditor (false);
         return result;
     };
 
     const auto unwatched = render (false);
+    EXPECT_TRUE (rested) << "the passes over silence were skipped";
     const auto watched = render (true);
     EXPECT_TRUE (identical (unwatched.audio, watched.audio));
     expectSameAnalysis (unwatched, watched, "with an editor");
