@@ -32,6 +32,7 @@ constexpr int blockSize = 512;
 
 enum class Setup
 {
+    allOffSilence, // a track with nothing playing: the host still calls processBlock
     allOff,
     fourManual,
     fourDeEss,
@@ -42,6 +43,8 @@ const char* nameOf (Setup setup)
 {
     switch (setup)
     {
+    case Setup::allOffSilence:
+        return "all off, silence";
     case Setup::allOff:
         return "all slots off";
     case Setup::fourManual:
@@ -111,7 +114,7 @@ juce::AudioBuffer<float> makeMaterial()
 void applySetup (KivoAudioProcessor& processor, Setup setup)
 {
     auto& exchange = exchangeOf (processor);
-    if (setup == Setup::allOff)
+    if (setup == Setup::allOff || setup == Setup::allOffSilence)
         return;
     for (int s = 0; s < numSlots; ++s)
     {
@@ -153,7 +156,7 @@ Result runSession (int numInstances, Setup setup, bool editorOpen, double second
     std::vector<std::thread> feeders;
     for (auto& instance : instances)
         feeders.emplace_back (
-            [&running, &measuring, &material, &inst = *instance]
+            [&running, &measuring, &material, &inst = *instance, silent = setup == Setup::allOffSilence]
             {
                 auto& processor = inst.processor;
                 processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
@@ -183,6 +186,8 @@ Result runSession (int numInstances, Setup setup, bool editorOpen, double second
                     }
                     for (int c = 0; c < 2; ++c)
                         block.copyFrom (c, 0, material, c, pos, blockSize);
+                    if (silent)
+                        block.clear();
                     pos = (pos + blockSize) % (material.getNumSamples() - blockSize);
 
                     const double before = cpuSecondsOfThisThread();
@@ -263,7 +268,8 @@ int main (int argc, char** argv)
                  "wake-ups/s");
     for (const int count : counts)
         for (const bool editorOpen : { false, true })
-            for (const auto setup : { Setup::allOff, Setup::fourManual, Setup::fourDeEss, Setup::fourFullAuto })
+            for (const auto setup :
+                 { Setup::allOffSilence, Setup::allOff, Setup::fourManual, Setup::fourDeEss, Setup::fourFullAuto })
             {
                 const auto r = runSession (count, setup, editorOpen, seconds, material);
                 std::printf ("%-10d %-22s %-12s %12.3f %14.3f %14.1f\n", count, nameOf (setup),
