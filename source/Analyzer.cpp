@@ -20,11 +20,16 @@ static_assert ((1 << fftOrder) == fftPoints);
 constexpr uint32_t holdMs = 151;
 constexpr uint32_t decayIntervalMs = 30;
 
-// Polls while audio comes or a display is open; and while nothing needs the analyzer,
+// Polls while a slot or a display uses the results as they come; and while no audio comes,
 // once the last audio is this long ago.
 constexpr int activePollMs = 5;
 constexpr int restingPollMs = 50;
 constexpr uint32_t restAfterMs = 200;
+
+// The most new input that is analysed hop by hop in one poll: every frame it needs must still
+// be in the ring, with room for 2048 samples that the audio thread writes meanwhile.
+constexpr uint32_t mostSamplesInOnePoll = 4096;
+static_assert (mostSamplesInOnePoll + fftPoints + 2048 <= sampleRingSize);
 } // namespace
 
 Analyzer::Analyzer (ThreadExchange& exchangeIn) : exchange (exchangeIn), fft (fftOrder)
@@ -78,7 +83,17 @@ void Analyzer::poll() noexcept
     if (p - lastAnalysedPos >= hopSamples)
     {
         catchUpDecay (now);
-        framePass (p);
+        if (! displayOpen() && ! anySlotOn() && p - lastAnalysedPos <= mostSamplesInOnePoll)
+        {
+            // Nobody uses the results at once: every hop is analysed in turn, as in an
+            // export, a few at a time and with far fewer wake-ups.
+            while (p - lastAnalysedPos >= hopSamples)
+                framePass (lastAnalysedPos + hopSamples);
+        }
+        else
+        {
+            framePass (p);
+        }
     }
     else if (displayOpen())
     {
@@ -92,10 +107,10 @@ int Analyzer::pollIntervalMs() const noexcept
         return activePollMs;
     if (millisecondClock() - lastAudioMs >= restAfterMs)
         return restingPollMs; // no audio: nothing to analyse
-    if (restingOnSilence.load (std::memory_order_relaxed))
+    if (! anySlotOn())
     {
-        // Silence that changes nothing: poll before more new audio than one frame holds
-        // could come, so that the first sound is seen whole.
+        // Every slot off: the passes only keep the analysis going, hop by hop, so a poll
+        // need only come before more new audio than one frame holds has arrived.
         const double frameMs = 1000.0 * fftPoints / exchange.analysisSampleRate.load();
         return std::clamp (static_cast<int> (0.9 * frameMs), activePollMs, restingPollMs);
     }
@@ -151,7 +166,7 @@ void Analyzer::framePass (uint32_t writePos) noexcept
         bandTableSampleRate = sampleRate;
     }
 
-    inputSilent = readFrame (exchange.inputRing, exchange.inputWritePos);
+    inputSilent = readFrame (exchange.inputRing, writePos);
     const bool display = displayOpen();
     if (inputSilent && restingOnSilence.load (std::memory_order_relaxed) && ! display && ! anySlotOn())
     {
@@ -165,7 +180,8 @@ void Analyzer::framePass (uint32_t writePos) noexcept
     {
         // The output spectrum only shows; after a time without a display it starts afresh
         // from this frame, so that a display that opens is live at once.
-        const bool outputSilent = readFrame (exchange.outputRing, exchange.outputWritePos);
+        const bool outputSilent =
+            readFrame (exchange.outputRing, exchange.outputWritePos.load (std::memory_order_acquire));
         updateSpectrum (outputSilent, outputSpectrumDb, displayFollows ? Spectrum::smoothed : Spectrum::restarted);
         updateBandLevels();
     }
@@ -212,9 +228,8 @@ void Analyzer::idleDecay (uint32_t nowMs) noexcept
     updateBandLevels();
 }
 
-bool Analyzer::readFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos) noexcept
+bool Analyzer::readFrame (const SampleRing& ring, uint32_t end) noexcept
 {
-    const uint32_t end = writePos.load (std::memory_order_acquire);
     bool silent = true;
     for (uint32_t i = 0; i < fftPoints; ++i)
     {

@@ -70,7 +70,7 @@ private:
     uint32_t decayStepsDue (uint32_t nowMs) const noexcept;
     void catchUpDecay (uint32_t nowMs) noexcept;
     void idleDecay (uint32_t nowMs) noexcept;
-    bool readFrame (const SampleRing& ring, const std::atomic<uint32_t>& writePos) noexcept;
+    bool readFrame (const SampleRing& ring, uint32_t end) noexcept; // the 2048 samples before `end`
     bool updateSpectrum (bool silentFrame, std::vector<float>& spectrumDb, Spectrum kind) noexcept;
     bool anySlotOn() const noexcept;
     bool restsOnSilence (const SibilanceDetector& sibilanceBefore) const noexcept;
@@ -97,7 +97,7 @@ private:
     bool inputSilent = false;    // the last pass's input frame was silence
     bool inputChanged = true;    // the last pass changed the input spectrum
     // The last pass left the analysis where further passes over silence, with every slot off
-    // and no display, leave it too; such passes are skipped. Read by the poll pacing.
+    // and no display, leave it too; such passes are skipped.
     std::atomic<bool> restingOnSilence { false };
     std::array<DisplayBand, numDisplayBands> displayBands {};
     double bandTableSampleRate = 0.0;

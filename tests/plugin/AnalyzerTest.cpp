@@ -172,33 +172,58 @@ TEST_F (AnalyzerTest, APauseLeavesTheSameAnalysisWithOrWithoutADisplay)
                exchangeOf (processor).slotTracking[0].load().trackedHz);
 }
 
-TEST_F (AnalyzerTest, PollsRarelyWhileNothingNeedsIt)
+TEST_F (AnalyzerTest, PollsRarelyWhileNothingNeedsTheResultsAtOnce)
 {
     auto& analyzer = inspect().analyzer();
     feed (sines (512 * 2, 1000.0f, 0.5f), 512);
-    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // audio comes (and a display is open)
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // audio comes and a display is open
 
+    // Every slot off and no display: the passes only keep the analysis going, hop by hop,
+    // so the polls need only come before a frame's worth of audio (2048 samples, 42 ms).
     processor.displayClosed();
-    fakeNowMs += 150;
+    feed (sines (512 * 2, 1000.0f, 0.5f), 512);
+    EXPECT_EQ (analyzer.pollIntervalMs(), 38);
+    fakeNowMs += 250;
     inspect().pollAnalyzer();
-    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // the audio may only pause
-    fakeNowMs += 100;
-    inspect().pollAnalyzer();
-    EXPECT_EQ (analyzer.pollIntervalMs(), 50); // no audio, no display
+    EXPECT_EQ (analyzer.pollIntervalMs(), 50); // no audio at all
 
+    set ("on3", 1.0f);
+    feed (sines (512, 1000.0f, 0.5f), 512);
+    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // a slot uses the results: back at the first poll
+    set ("on3", 0.0f);
     processor.displayOpened();
     EXPECT_EQ (analyzer.pollIntervalMs(), 5);
-    processor.displayClosed();
-    feed (sines (512, 1000.0f, 0.5f), 512);
-    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // back at the first poll that sees audio
+}
 
-    // Silence with every slot off: once a pass changes nothing, the polls only need to come
-    // before a frame's worth of new audio (2048 samples, 42 ms) could go unseen.
-    feed (sines (48000 * 2, 1000.0f, 0.0f), 512);
-    EXPECT_EQ (analyzer.pollIntervalMs(), 38);
-    set ("on3", 1.0f);
-    feed (sines (512, 1000.0f, 0.0f), 512);
-    EXPECT_EQ (analyzer.pollIntervalMs(), 5); // a slot on: its analysis goes on
+// With every slot off and no display, a poll that finds several hops of new audio analyses
+// each of them in turn, as an export does: the analysis is the one a pass per block gives.
+TEST_F (AnalyzerTest, HopsThatNobodyWaitsForAreAnalysedEachInTurn)
+{
+    processor.displayClosed();
+    KivoAudioProcessor everyBlock;
+    const KivoProcessorInspector other { everyBlock };
+    other.stopAnalyzer();
+    other.setMillisecondClock (&fakeClock);
+    everyBlock.setPlayConfigDetails (2, 2, 48000.0, 512);
+    everyBlock.prepareToPlay (48000.0, 512);
+
+    const auto audio = sines (512 * 40, 7000.0f, 0.3f, 300.0f, 0.3f);
+    for (int pos = 0; pos < audio.getNumSamples(); pos += 512)
+    {
+        juce::AudioBuffer<float> a (2, 512), b (2, 512);
+        for (int c = 0; c < 2; ++c)
+        {
+            a.copyFrom (c, 0, audio, c, pos, 512);
+            b.copyFrom (c, 0, audio, c, pos, 512);
+        }
+        processor.processBlock (a, midi);
+        everyBlock.processBlock (b, midi);
+        other.pollAnalyzer(); // after every block
+        if ((pos / 512) % 4 == 3)
+            inspect().pollAnalyzer(); // after every fourth
+    }
+    EXPECT_EQ (inspect().inputSpectrum(), other.inputSpectrum());
+    EXPECT_TRUE (inspect().sibilanceState() == other.sibilanceState());
     processor.displayOpened();
 }
 
