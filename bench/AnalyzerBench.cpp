@@ -33,11 +33,13 @@ juce::AudioBuffer<float> richSignal (int length)
     return audio;
 }
 // A processor with its analyzer stopped, prepared at 48 kHz, fed one second of the rich
-// signal with an analyzer poll after every block, so that spectra and targets are set.
+// signal with an analyzer poll after every block, so that spectra and targets are set. A
+// display is open, so the passes include what only it shows.
 void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
 {
     const KivoProcessorInspector inspect { processor };
     inspect.stopAnalyzer();
+    processor.displayOpened();
     for (int s = 0; s < numSlots && allFullAuto; ++s)
     {
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
