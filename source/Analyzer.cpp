@@ -107,11 +107,14 @@ int Analyzer::pollIntervalMs() const noexcept
         return activePollMs;
     if (millisecondClock() - lastAudioMs >= restAfterMs)
         return restingPollMs; // no audio: nothing to analyse
+    const double sampleRate = exchange.analysisSampleRate.load();
+    if (! isSupportedSampleRate (sampleRate))
+        return restingPollMs; // no pass can run at such a rate
     if (! anySlotOn())
     {
         // Every slot off: the passes only keep the analysis going, hop by hop, so a poll
         // need only come before more new audio than one frame holds has arrived.
-        const double frameMs = 1000.0 * fftPoints / exchange.analysisSampleRate.load();
+        const double frameMs = 1000.0 * fftPoints / sampleRate;
         return std::clamp (static_cast<int> (0.9 * frameMs), activePollMs, restingPollMs);
     }
     return activePollMs;

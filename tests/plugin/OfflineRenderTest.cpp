@@ -332,5 +332,13 @@ TEST (SampleRate, ARateThatIsNoRatePassesTheAudioThrough)
             EXPECT_EQ (out.proposedDepthDb[0], 0.0f) << what;
             EXPECT_EQ (out.deEssLowHz, 4500.0f) << what;
             EXPECT_EQ (inspect.bandTableSampleRate(), 0.0) << what;
+            EXPECT_EQ (inspect.analyzer().pollIntervalMs(), 50) << what; // nothing to analyse
+
+            Renderer allOff ({ "all off", {} }, false);
+            allOff.processor->setPlayConfigDetails (2, 2, badRate, 512);
+            allOff.processor->prepareToPlay (badRate, 512);
+            const KivoProcessorInspector inspectAllOff { *allOff.processor };
+            allOff.run (input, 512, [&] { inspectAllOff.pollAnalyzer(); });
+            EXPECT_EQ (inspectAllOff.analyzer().pollIntervalMs(), 50) << what;
         }
 }
