@@ -132,7 +132,7 @@ void Analyzer::resetAnalysis() noexcept
     displayFollows = false;
     inputSilent = false;
     inputChanged = true;
-    restingOnSilence.store (false, std::memory_order_relaxed);
+    restingOnSilence = false;
 
     std::fill (inputSpectrumDb.begin(), inputSpectrumDb.end(), silentSpectrumDb);
     std::fill (outputSpectrumDb.begin(), outputSpectrumDb.end(), silentSpectrumDb);
@@ -171,7 +171,7 @@ void Analyzer::framePass (uint32_t writePos) noexcept
 
     inputSilent = readFrame (exchange.inputRing, writePos);
     const bool display = displayOpen();
-    if (inputSilent && restingOnSilence.load (std::memory_order_relaxed) && ! display && ! anySlotOn())
+    if (inputSilent && restingOnSilence && ! display && ! anySlotOn())
     {
         lastFrameMs = millisecondClock(); // a pass that changes nothing: no need to run it
         displayFollows = false;
@@ -196,7 +196,7 @@ void Analyzer::framePass (uint32_t writePos) noexcept
     for (int s = 0; s < numSlots; ++s)
         if (isSwitchOn (exchange.rawParams[s][slotOn]->load()))
             analyzeSlot (s, sampleRate);
-    restingOnSilence.store (restsOnSilence (sibilanceBefore), std::memory_order_relaxed);
+    restingOnSilence = restsOnSilence (sibilanceBefore);
 
     lastFrameMs = millisecondClock();
 }

@@ -23,7 +23,8 @@
 //
 // Only what someone uses is worked out: the output spectrum and the display band levels
 // while a display is open; while none is, the falling of the spectra waits for the next
-// pass (or display) that needs it and is then caught up in one go.
+// pass (or display) that needs it and is then caught up in one go. Passes over silence
+// that would change nothing are skipped.
 //
 // The background thread polls it. While the host renders offline, the audio thread runs the
 // passes itself instead, so that an export never depends on how fast it runs. Whoever runs
@@ -36,13 +37,15 @@ public:
     // Reads the rings, sample rate and parameters of `exchange`, and publishes there.
     explicit Analyzer (ThreadExchange& exchange);
 
-    // The analyzer thread's poll: a frame pass when 512 new input samples have arrived,
-    // otherwise the display's hold and decay; nothing while a render is offline.
+    // The analyzer thread's poll: a frame pass when 512 new input samples have arrived (with
+    // every slot off and no display, one for each hop that came), otherwise the display's
+    // hold and decay; nothing while a render is offline.
     void poll() noexcept;
 
-    // How long the analyzer thread may wait before its next poll: 5 ms while audio comes or
-    // a display is open; longer while nothing needs the analyzer (a display that opens
-    // wakes the thread at once). Analyzer thread only.
+    // How long the analyzer thread may wait before its next poll: 5 ms while a display is
+    // open or a slot is on and audio comes; a frame's length while every slot is off (the
+    // poll then analyses each hop that came in turn); 50 ms while no audio comes. A display
+    // that opens wakes the thread at once. Analyzer thread only.
     int pollIntervalMs() const noexcept;
 
     // The audio thread, rendering offline: the analysis starts afresh, as in a new instance,
@@ -98,7 +101,7 @@ private:
     bool inputChanged = true;    // the last pass changed the input spectrum
     // The last pass left the analysis where further passes over silence, with every slot off
     // and no display, leave it too; such passes are skipped.
-    std::atomic<bool> restingOnSilence { false };
+    bool restingOnSilence = false;
     std::array<DisplayBand, numDisplayBands> displayBands {};
     double bandTableSampleRate = 0.0;
     std::array<SlotTracker, numSlots> slotTrackers {};

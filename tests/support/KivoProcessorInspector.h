@@ -21,7 +21,7 @@ struct KivoProcessorInspector
     std::vector<float>& inputSpectrum() const { return analyzer().inputSpectrumDb; }
     SibilanceDetector& sibilanceState() const { return analyzer().sibilance; }
     FullAutoTarget& target (int slot) const { return analyzer().fullAutoTargets[slot]; }
-    bool restingOnSilence() const { return analyzer().restingOnSilence.load(); }
+    bool restingOnSilence() const { return analyzer().restingOnSilence; }
 
     // For deterministic analysis: stop the thread, then poll by hand.
     void stopAnalyzer() const { processor.analyzerThread->stopThread (2000); }
