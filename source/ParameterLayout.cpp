@@ -4,11 +4,11 @@
 
 namespace
 {
-juce::NormalisableRange<float> rangeOf (const SlotParameterSpec& spec)
+juce::NormalisableRange<float> rangeOf (const SlotParameterInfo& info)
 {
-    juce::NormalisableRange<float> range (spec.minimum, spec.maximum);
-    if (spec.centre > 0.0f)
-        range.setSkewForCentre (spec.centre);
+    juce::NormalisableRange<float> range (info.minimum, info.maximum);
+    if (info.centre > 0.0f)
+        range.setSkewForCentre (info.centre);
     return range;
 }
 
@@ -47,14 +47,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         for (int p = 0; p < numSlotParams; ++p)
         {
             const auto param = static_cast<SlotParam> (p);
-            const auto& spec = slotParameters[p];
+            const auto& info = slotParameters[p];
             const juce::ParameterID id { slotParamId (s, param), versionHint };
-            const auto name = "Slot " + juce::String (s + 1) + " " + spec.name;
-            if (spec.text == ValueText::onOff)
-                layout.add (std::make_unique<juce::AudioParameterBool> (id, name, spec.defaultValue > 0.5f));
+            const auto name = "Slot " + juce::String (s + 1) + " " + info.name;
+            if (info.text == ValueText::onOff)
+                layout.add (std::make_unique<juce::AudioParameterBool> (id, name, isSwitchOn (info.defaultValue)));
             else
                 layout.add (std::make_unique<juce::AudioParameterFloat> (
-                    id, name, rangeOf (spec), defaultValueFor (s, param), attributesFor (spec.text)));
+                    id, name, rangeOf (info), defaultValueFor (s, param), attributesFor (info.text)));
         }
     return layout;
 }

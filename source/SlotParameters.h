@@ -16,7 +16,7 @@ enum class ValueText
     frequency
 };
 
-struct SlotParameterSpec
+struct SlotParameterInfo
 {
     const char* idPrefix;
     const char* name;
@@ -27,7 +27,7 @@ struct SlotParameterSpec
     float defaultValue = 0.0f; // the band edges' defaults differ per slot: see below
 };
 
-inline constexpr SlotParameterSpec slotParameters[numSlotParams] {
+inline constexpr SlotParameterInfo slotParameters[numSlotParams] {
     { "on", "On", ValueText::onOff },
     { "atk", "Attack", ValueText::milliseconds, 0.1f, 100.0f, 5.0f, 2.0f },
     { "rel", "Release", ValueText::milliseconds, 5.0f, 500.0f, 80.0f, 80.0f },
