@@ -17,6 +17,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev
   zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libclang-rt-14-dev
+  libsndfile1-dev libebur128-dev  # kivo-host: audio files, loudness
   xvfb xauth x11-utils espeak-ng sox
   ardour  # its headless VST3 scanner is a second, independent host in the tests
 )

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <filesystem>
 #include <iostream>
 
 // How a command reports to its caller: a line on standard output, or a failure that main
@@ -29,6 +30,24 @@ inline juce::File fileFromArgument (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+// A path with its links and dot segments resolved as far as it exists, for telling
+// whether two paths name one file.
+inline juce::String resolvedPath (const juce::File& file)
+{
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), error);
+    return error ? file.getFullPathName() : juce::String (path.string());
+}
+
+// --block's value: a block size from 1 to 65536 samples.
+inline int parseBlockSize (const juce::String& value)
+{
+    const int blockSize = value.getIntValue();
+    if (! value.containsOnly ("0123456789") || blockSize < 1 || blockSize > 65536)
+        fail ("--block takes a block size from 1 to 65536 samples, not " + value, exitUsage);
+    return blockSize;
+}
+
 // The command line's usage text, printed with usage errors.
 extern const char* const usageText;
 
@@ -37,3 +56,5 @@ extern const char* const usageText;
 int runInfo (const juce::StringArray& args);
 int runRender (const juce::StringArray& args);
 int runEditor (const juce::StringArray& args);
+int runBatch (const juce::StringArray& args);
+int runPresets (const juce::StringArray& args);

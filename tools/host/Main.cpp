@@ -1,26 +1,44 @@
 // kivo-host: loads a VST3 bundle by path through its module entry points, the way a DAW
-// does, and either describes it, renders a WAV file through it or shows its editor.
+// does, and describes it, renders audio files through it, writes presets for it or shows
+// its editor.
 
 #include "CommandLine.h"
 #include "EditorWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-const char* const usageText = "usage:\n"
-                              "  kivo-host info BUNDLE\n"
-                              "  kivo-host render BUNDLE IN.wav OUT.wav [--rate R] [--block N] [--set ID=VALUE ...]\n"
-                              "                   [--state FILE] [--save-state FILE] [--realtime]\n"
-                              "  kivo-host editor BUNDLE [--screenshot FILE] [--seconds S] [--silent]\n"
-                              "\n"
-                              "ID is a parameter's string ID (such as lo2), its VST3 number, index or name.\n"
-                              "VALUE is a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
-                              "--state loads a component state (as a DAW stores it) before rendering;\n"
-                              "--save-state writes the component state after rendering;\n"
-                              "render processes offline, as a DAW does when it exports: as fast as the\n"
-                              "plug-in goes, with the plug-in told so; --realtime instead delivers the\n"
-                              "blocks at the pace of playback, as a DAW does while playing.\n"
-                              "editor shows the plug-in's editor for S seconds (default 2) while playing a\n"
-                              "test signal through it (--silent: no audio), and can save a screenshot.\n";
+const char* const usageText =
+    "usage:\n"
+    "  kivo-host info BUNDLE\n"
+    "  kivo-host render BUNDLE IN OUT [--rate R] [--block N] [SETTINGS] [--float] [--delta FILE]\n"
+    "                   [--report FILE.png] [--save-state FILE] [--save-vstpreset FILE] [--realtime]\n"
+    "                   [--progress-lines]\n"
+    "  kivo-host batch BUNDLE --out DIR [--jobs N] [--block N] [SETTINGS] [--float] [--delta] [--report]\n"
+    "                  [--force] [--quiet] [--save-vstpreset FILE] INPUT...\n"
+    "  kivo-host presets [BUNDLE --write DIR]\n"
+    "  kivo-host editor BUNDLE [--screenshot FILE] [--seconds S] [--silent]\n"
+    "\n"
+    "SETTINGS: a starting point, --preset NAME (kivo-host presets lists them), --state FILE (a\n"
+    "component state, as --save-state writes it) or --vstpreset FILE (a DAW's VST3 preset), and on\n"
+    "top of it --set ID=VALUE ...: ID is a parameter's string ID (such as lo2), its VST3 number,\n"
+    "index or name; VALUE a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
+    "\n"
+    "render processes offline, as a DAW does when it exports: as fast as the plug-in goes, with\n"
+    "the plug-in told so; --realtime instead delivers the blocks at the pace of playback. Audio\n"
+    "files are read and written through libsndfile (WAV, AIFF, FLAC, Ogg and more); the output\n"
+    "keeps the input's sample format in the container its name asks for, or 32-bit float with\n"
+    "--float. --delta writes input minus output (what the plug-in removed); --report writes a\n"
+    "picture of the input, the output and the cut, and the same numbers as JSON beside it.\n"
+    "--progress-lines prints progress and the summary as lines for another program.\n"
+    "\n"
+    "batch renders every INPUT file and every audio file in an INPUT folder (keeping their\n"
+    "paths under DIR), each on its own plug-in instance, N at once (default: all cores), and\n"
+    "writes DIR/summary.json. Existing outputs are kept unless --force. Exit status: 0 when all\n"
+    "files rendered, 1 when any failed, 2 for a usage error.\n"
+    "\n"
+    "presets lists our named presets, or writes them as .vstpreset files into DIR.\n"
+    "editor shows the plug-in's editor for S seconds (default 2) while playing a test signal\n"
+    "through it (--silent: no audio), and can save a screenshot.\n";
 
 int main (int argc, char* argv[])
 {
@@ -43,6 +61,10 @@ int main (int argc, char* argv[])
             return runInfo (args);
         if (args[0] == "render")
             return runRender (args);
+        if (args[0] == "batch")
+            return runBatch (args);
+        if (args[0] == "presets")
+            return runPresets (args);
         if (args[0] == "editor")
             return runEditor (args);
         fail ("unknown command " + args[0] + "\n\n" + usageText, exitUsage);

@@ -5,15 +5,24 @@
 
 namespace
 {
-Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+// Calls `use` with the instance's VST3 side, if it is a VST3 plug-in.
+template <typename Use>
+void withVst3Client (juce::AudioPluginInstance& instance, Use&& use)
 {
     struct Visitor final : juce::ExtensionsVisitor
     {
-        Steinberg::Vst::IComponent* component = nullptr;
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-    } visitor;
+        explicit Visitor (Use& u) : useClient (u) {}
+        void visitVST3Client (const VST3Client& client) override { useClient (client); }
+        Use& useClient;
+    } visitor { use };
     instance.getExtensions (visitor);
-    return visitor.component;
+}
+
+Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    Steinberg::Vst::IComponent* component = nullptr;
+    withVst3Client (instance, [&] (const auto& client) { component = client.getIComponentPtr(); });
+    return component;
 }
 } // namespace
 
@@ -70,4 +79,18 @@ bool writeComponentState (juce::AudioPluginInstance& instance, const juce::Memor
                                                 static_cast<Steinberg::TSize> (state.getSize()));
     Steinberg::IPtr<Steinberg::IBStream> owner (stream, false);
     return component->setState (stream) == Steinberg::kResultOk;
+}
+
+bool readVstPreset (juce::AudioPluginInstance& instance, juce::MemoryBlock& preset)
+{
+    preset.reset();
+    withVst3Client (instance, [&] (const auto& client) { preset = client.getPreset(); });
+    return ! preset.isEmpty();
+}
+
+bool writeVstPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& preset)
+{
+    bool loaded = false;
+    withVst3Client (instance, [&] (const auto& client) { loaded = client.setPreset (preset); });
+    return loaded;
 }

@@ -22,3 +22,10 @@ bool readComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock&
 
 // IComponent::setState from `state`; false when the plug-in refuses it.
 bool writeComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
+
+// The plug-in's settings as a .vstpreset file's contents (the component's and the
+// controller's state, as DAWs save presets); false when it gives none.
+bool readVstPreset (juce::AudioPluginInstance& instance, juce::MemoryBlock& preset);
+
+// Loads a .vstpreset file's contents; false when the file is not one or is for another plug-in.
+bool writeVstPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& preset);

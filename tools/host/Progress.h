@@ -2,18 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
-// A progress bar on standard error, shown only when it is a terminal; it redraws only
-// when the whole percentage changes.
+// A render's progress: a bar on standard error when that is a terminal, or with `asLines`
+// a line "progress DONE" on standard output for the process that runs the render. Either
+// is written only when the whole percentage changes.
 class Progress
 {
 public:
-    explicit Progress (juce::int64 total);
+    Progress (juce::int64 total, bool asLines);
 
     void show (juce::int64 done);
     void finish(); // clears the bar's line
 
 private:
     juce::int64 total;
-    bool onTerminal;
+    bool asLines, onTerminal;
     int lastPercent = -1;
 };

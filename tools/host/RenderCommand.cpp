@@ -1,22 +1,28 @@
-// kivo-host render: a WAV file through the plug-in, offline as a DAW's export runs, or at
-// the pace of playback with --realtime.
+// kivo-host render: an audio file through the plug-in, offline as a DAW's export runs, or
+// at the pace of playback with --realtime; optionally with what it removed (--delta) and
+// a report of it (--report).
 
+#include "AudioFile.h"
 #include "CommandLine.h"
-#include "ParameterLookup.h"
+#include "CutAnalysis.h"
+#include "FileSummary.h"
+#include "LoudnessMeter.h"
 #include "PluginLoader.h"
+#include "PluginSettings.h"
 #include "Progress.h"
+#include "ReportImage.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
 struct RenderOptions
 {
-    juce::File bundle, input, output, stateIn, stateOut;
+    juce::File bundle, input, output, delta, report, stateOut, vstPresetOut;
     double sampleRate = 0.0; // 0: the input file's rate
     int blockSize = 512;
-    bool realtime = false;
-    juce::StringArray settings;
+    bool realtime = false, floatOutput = false, progressLines = false;
+    PluginSettings settings;
 };
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)
@@ -32,12 +38,17 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     for (int i = 4; i < args.size(); ++i)
     {
         const auto& flag = args[i];
-        if (flag == "--realtime")
+        if (options.settings.takeOption (args, i))
+            continue;
+        if (flag == "--realtime" || flag == "--float" || flag == "--progress-lines")
         {
-            options.realtime = true;
+            (flag == "--realtime" ? options.realtime
+             : flag == "--float"  ? options.floatOutput
+                                  : options.progressLines) = true;
             continue;
         }
-        if (! juce::StringArray { "--rate", "--block", "--set", "--state", "--save-state" }.contains (flag))
+        if (! juce::StringArray { "--rate", "--block", "--save-state", "--save-vstpreset", "--delta", "--report" }
+                  .contains (flag))
             fail ("unknown option " + flag, exitUsage);
         if (i + 1 >= args.size())
             fail ("missing value after " + flag, exitUsage);
@@ -50,65 +61,76 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
                 fail ("--rate takes a sample rate from 8000 to 768000 Hz, not " + value, exitUsage);
         }
         else if (flag == "--block")
-        {
-            options.blockSize = value.getIntValue();
-            if (! value.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 65536)
-                fail ("--block takes a block size from 1 to 65536 samples, not " + value, exitUsage);
-        }
-        else if (flag == "--set")
-        {
-            if (! value.containsChar ('='))
-                fail ("--set takes ID=VALUE, not " + value, exitUsage);
-            options.settings.add (value);
-        }
-        else if (flag == "--state")
-            options.stateIn = fileFromArgument (value);
-        else
+            options.blockSize = parseBlockSize (value);
+        else if (flag == "--save-state")
             options.stateOut = fileFromArgument (value);
+        else if (flag == "--save-vstpreset")
+            options.vstPresetOut = fileFromArgument (value);
+        else if (flag == "--delta")
+            options.delta = fileFromArgument (value);
+        else
+            options.report = fileFromArgument (value);
     }
     return options;
 }
 
-void applySettings (juce::AudioProcessor& processor, const juce::StringArray& settings)
+// A file written under a hidden temporary name and renamed when everything succeeded.
+struct PendingFile
 {
-    for (const auto& setting : settings)
-    {
-        const auto key = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto text = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-        auto* parameter = findParameter (processor, key);
-        if (parameter == nullptr)
-            fail ("unknown parameter " + key + " (kivo-host info lists them)");
+    explicit PendingFile (const juce::File& target) : temp (target, juce::TemporaryFile::useHiddenFile) {}
+    juce::TemporaryFile temp;
+};
 
-        juce::String error;
-        const float normalised = normalisedValueFor (*parameter, text, error);
-        if (error.isNotEmpty())
-            fail ("--set " + setting + ": " + error);
-        parameter->setValueNotifyingHost (normalised);
-    }
+std::unique_ptr<AudioFileWriter> openWriter (const juce::File& file, const AudioFileFormat& format)
+{
+    juce::String error;
+    auto writer = std::make_unique<AudioFileWriter> (file, format, error);
+    if (! writer->isOpen())
+        fail (error);
+    return writer;
 }
 
-void loadStateFile (juce::AudioPluginInstance& instance, const juce::File& file)
+void refuseToOverwrite (const juce::File& input, const juce::File& output)
 {
-    juce::MemoryBlock state;
-    if (! file.loadFileAsData (state))
-        fail ("cannot read the state file " + file.getFullPathName());
-    if (! writeComponentState (instance, state))
-        fail ("the plug-in refused the state in " + file.getFullPathName());
-}
-
-void saveStateFile (juce::AudioPluginInstance& instance, const juce::File& file)
-{
-    juce::MemoryBlock state;
-    if (! readComponentState (instance, state))
-        fail ("the plug-in gave no state");
-
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (state.getData(), state.getSize()) ||
-        ! temp.overwriteTargetFileWithTemporary())
-        fail ("cannot write the state file " + file.getFullPathName());
+    if (output != juce::File() && resolvedPath (output) == resolvedPath (input))
+        fail ("refusing to overwrite the input " + input.getFullPathName());
+    if (output != juce::File() && (output.isDirectory() || ! output.getParentDirectory().isDirectory()))
+        fail ("cannot write " + output.getFullPathName());
 }
 
 float toDecibels (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
+
+// Where the samples of a block start: a view of `frames` frames from `start` on.
+juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& buffer, int start, int frames)
+{
+    return { buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, frames };
+}
+
+// Samples read but not yet matched by output: the plug-in's latency plus one block.
+class PendingInput
+{
+public:
+    PendingInput (int channels, int capacity) : samples (channels, capacity) {}
+
+    void append (const juce::AudioBuffer<float>& block, int frames)
+    {
+        for (int c = 0; c < samples.getNumChannels(); ++c)
+            samples.copyFrom (c, count, block, c, 0, frames);
+        count += frames;
+    }
+    juce::AudioBuffer<float> oldest (int frames) { return viewOf (samples, 0, frames); }
+    void drop (int frames)
+    {
+        count -= frames;
+        for (int c = 0; c < samples.getNumChannels(); ++c)
+            std::memmove (samples.getWritePointer (c), samples.getReadPointer (c, frames),
+                          sizeof (float) * static_cast<size_t> (count));
+    }
+
+private:
+    juce::AudioBuffer<float> samples;
+    int count = 0;
+};
 } // namespace
 
 int runRender (const juce::StringArray& args)
@@ -117,24 +139,30 @@ int runRender (const juce::StringArray& args)
 
     if (! options.input.existsAsFile())
         fail ("no input file at " + options.input.getFullPathName());
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (options.input.createInputStream().release(), true));
-    if (reader == nullptr)
-        fail (options.input.getFullPathName() + " is not a readable WAV file");
-
-    const int numChannels = static_cast<int> (reader->numChannels);
+    juce::String error;
+    AudioFileReader reader (options.input, error);
+    if (! reader.isOpen())
+        fail (error);
+    AudioFileFormat inputFormat = reader.format();
+    const int numChannels = inputFormat.channels;
     if (numChannels < 1 || numChannels > 2)
         fail ("the input has " + juce::String (numChannels) + " channels; mono or stereo only");
 
-    const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : reader->sampleRate;
+    const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : inputFormat.sampleRate;
     const int blockSize = options.blockSize;
+    inputFormat.sampleRate = sampleRate;
 
-    if (options.output.isDirectory() || ! options.output.getParentDirectory().isDirectory())
-        fail ("cannot write " + options.output.getFullPathName());
+    for (const auto& output : { options.output, options.delta, options.report, options.stateOut, options.vstPresetOut })
+        refuseToOverwrite (options.input, output);
+    const int extensionContainer = containerForExtension (options.output.getFileExtension());
+    AudioFileFormat outputFormat;
+    if (! outputFormatFor (inputFormat,
+                           extensionContainer != 0 ? extensionContainer : (inputFormat.format & SF_FORMAT_TYPEMASK),
+                           options.floatOutput, outputFormat))
+        fail (options.output.getFileName() + " cannot hold " +
+              (options.floatOutput ? juce::String ("32-bit float") : inputFormat.describe()) + " audio at " +
+              juce::String (sampleRate, 0) + " Hz");
 
-    juce::String error;
     const auto plugin = loadVst3Plugin (options.bundle, sampleRate, blockSize, error);
     if (plugin == nullptr)
         fail (error);
@@ -146,59 +174,102 @@ int runRender (const juce::StringArray& args)
     layout.outputBuses.add (channelSet);
     if (! instance.setBusesLayout (layout))
         fail ("the plug-in does not take " + channelSet.getDescription() + " in and out");
-
-    if (options.stateIn != juce::File())
-        loadStateFile (instance, options.stateIn);
-    applySettings (instance, options.settings);
+    applyPluginSettings (instance, options.settings);
 
     // An export: the plug-in learns it is not real time before it is prepared, as the
     // process mode of its processing setup.
     instance.setNonRealtime (! options.realtime);
     instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
     instance.prepareToPlay (sampleRate, blockSize);
+    const int latency = std::max (0, instance.getLatencySamples());
 
-    juce::TemporaryFile temp (options.output);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    PendingFile outputFile (options.output);
+    auto writer = openWriter (outputFile.temp.getFile(), outputFormat);
+    std::unique_ptr<PendingFile> deltaFile;
+    std::unique_ptr<AudioFileWriter> deltaWriter;
+    if (options.delta != juce::File())
     {
-        auto stream = temp.getFile().createOutputStream();
-        if (stream == nullptr)
-            fail ("cannot write " + options.output.getFullPathName());
-        writer.reset (
-            wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (numChannels), 32, {}, 0));
-        if (writer == nullptr)
-            fail ("cannot write a WAV file at " + options.output.getFullPathName());
-        stream.release(); // the writer owns it now
+        deltaFile = std::make_unique<PendingFile> (options.delta);
+        deltaWriter = openWriter (deltaFile->temp.getFile(), outputFormat);
+    }
+
+    // What the summary and the report need; a plain render only counts peaks.
+    const bool summarise = options.progressLines || options.report != juce::File();
+    std::unique_ptr<CutAnalysis> analysis;
+    std::unique_ptr<LoudnessMeter> loudnessIn, loudnessOut;
+    if (summarise)
+    {
+        analysis = std::make_unique<CutAnalysis> (sampleRate, numChannels, inputFormat.frames, report::plotWidth,
+                                                  report::plotHeight);
+        loudnessIn = std::make_unique<LoudnessMeter> (numChannels, sampleRate);
+        loudnessOut = std::make_unique<LoudnessMeter> (numChannels, sampleRate);
     }
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    const juce::int64 length = reader->lengthInSamples;
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::int64 length = inputFormat.frames;
+    juce::AudioBuffer<float> buffer (numChannels, blockSize), difference (numChannels, blockSize);
+    PendingInput pendingInput (numChannels, latency + blockSize);
     juce::MidiBuffer midi;
     float peakIn = 0.0f, peakOut = 0.0f;
-    Progress progress (length);
+    Progress progress (length, options.progressLines);
+    int latencyLeft = latency;
 
-    for (juce::int64 pos = 0; pos < length; pos += blockSize)
+    for (juce::int64 readPos = 0, writePos = 0; writePos < length;)
     {
-        const int n = static_cast<int> (std::min<juce::int64> (blockSize, length - pos));
         buffer.clear();
-        reader->read (&buffer, 0, n, pos, true, numChannels > 1);
+        int n = blockSize; // after the end, silence pushes out the plug-in's last samples
+        if (readPos < length)
+        {
+            n = static_cast<int> (std::min<juce::int64> (blockSize, length - readPos));
+            const int got = reader.read (buffer, n);
+            if (got < n)
+                length = readPos + got; // the file is shorter than its header said
+            readPos += got;
+        }
+        pendingInput.append (buffer, n);
 
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
-        for (int c = 0; c < numChannels; ++c)
-            peakIn = std::max (peakIn, block.getMagnitude (c, 0, n));
-
         midi.clear();
         instance.processBlock (block, midi);
 
+        const int skipped = std::min (latencyLeft, n);
+        latencyLeft -= skipped;
+        const int kept = static_cast<int> (std::min<juce::int64> (n - skipped, length - writePos));
+        if (kept <= 0)
+            continue;
+
+        auto in = pendingInput.oldest (kept);
+        auto out = viewOf (buffer, skipped, kept);
         for (int c = 0; c < numChannels; ++c)
-            peakOut = std::max (peakOut, block.getMagnitude (c, 0, n));
-        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+        {
+            peakIn = std::max (peakIn, in.getMagnitude (c, 0, kept));
+            peakOut = std::max (peakOut, out.getMagnitude (c, 0, kept));
+        }
+        if (! writer->write (out, kept))
             fail ("writing " + options.output.getFullPathName() + " failed");
-        progress.show (pos + n);
+        if (deltaWriter != nullptr)
+        {
+            for (int c = 0; c < numChannels; ++c)
+            {
+                difference.copyFrom (c, 0, in, c, 0, kept);
+                difference.addFrom (c, 0, out, c, 0, kept, -1.0f);
+            }
+            if (! deltaWriter->write (difference, kept))
+                fail ("writing " + options.delta.getFullPathName() + " failed");
+        }
+        if (summarise)
+        {
+            analysis->add (in, out, kept);
+            loudnessIn->add (in, kept);
+            loudnessOut->add (out, kept);
+        }
+        pendingInput.drop (kept);
+        writePos += kept;
+        progress.show (writePos);
 
         if (options.realtime)
         {
-            const double due = static_cast<double> (pos + n) / sampleRate;
+            const double due = static_cast<double> (writePos) / sampleRate;
             const double elapsed =
                 juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
             if (due > elapsed)
@@ -210,17 +281,62 @@ int runRender (const juce::StringArray& args)
 
     if (options.stateOut != juce::File())
         saveStateFile (instance, options.stateOut);
+    if (options.vstPresetOut != juce::File())
+        saveVstPresetFile (instance, options.vstPresetOut);
 
-    writer.reset(); // finishes the header
-    if (! temp.overwriteTargetFileWithTemporary())
-        fail ("cannot write " + options.output.getFullPathName());
+    if (! writer->close() || (deltaWriter != nullptr && ! deltaWriter->close()))
+        fail ("cannot finish writing " + options.output.getFullPathName());
 
     const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     const double audioSeconds = static_cast<double> (length) / sampleRate;
-    printLine ("rendered " + juce::String (audioSeconds, 2) + " s (" + juce::String (numChannels) + " ch, " +
-               juce::String (sampleRate, 0) + " Hz, blocks of " + juce::String (blockSize) + "): peak in " +
-               juce::String (toDecibels (peakIn), 1) + " dBFS, peak out " + juce::String (toDecibels (peakOut), 1) +
-               " dBFS, " + juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) + "x real time -> " +
-               options.output.getFullPathName());
+    FileSummary summary;
+    summary.input = options.input.getFullPathName();
+    summary.output = options.output.getFullPathName();
+    summary.format = outputFormat.describe();
+    summary.durationSeconds = audioSeconds;
+    summary.sampleRateHz = sampleRate;
+    summary.channels = numChannels;
+    summary.peakInDb = toDecibels (peakIn);
+    summary.peakOutDb = toDecibels (peakOut);
+    summary.clippedSamples = writer->clippedSamples();
+    summary.renderSeconds = seconds;
+    if (deltaFile != nullptr)
+        summary.delta = options.delta.getFullPathName();
+
+    std::unique_ptr<PendingFile> imageFile, jsonFile;
+    if (summarise)
+    {
+        analysis->finish();
+        summary.cut = analysis->summary();
+        summary.loudnessInLufs = loudnessIn->integratedLufs();
+        summary.loudnessOutLufs = loudnessOut->integratedLufs();
+    }
+    if (options.report != juce::File())
+    {
+        summary.report = options.report.getFullPathName();
+        imageFile = std::make_unique<PendingFile> (options.report);
+        jsonFile = std::make_unique<PendingFile> (options.report.withFileExtension ("json"));
+        juce::PNGImageFormat png;
+        auto stream = imageFile->temp.getFile().createOutputStream();
+        if (stream == nullptr || ! png.writeImageToStream (report::drawReport (*analysis, summary), *stream))
+            fail ("cannot write " + options.report.getFullPathName());
+        stream.reset();
+        if (! jsonFile->temp.getFile().replaceWithText (jsonText (summary.toJson(), false) + "\n"))
+            fail ("cannot write " + jsonFile->temp.getTargetFile().getFullPathName());
+    }
+
+    for (auto* pending : { &outputFile, deltaFile.get(), imageFile.get(), jsonFile.get() })
+        if (pending != nullptr && ! pending->temp.overwriteTargetFileWithTemporary())
+            fail ("cannot write " + pending->temp.getTargetFile().getFullPathName());
+
+    juce::String line = "rendered " + juce::String (audioSeconds, 2) + " s (" + juce::String (numChannels) + " ch, " +
+                        juce::String (sampleRate, 0) + " Hz, blocks of " + juce::String (blockSize) + "): peak in " +
+                        juce::String (summary.peakInDb, 1) + " dBFS, peak out " + juce::String (summary.peakOutDb, 1) +
+                        " dBFS, " + juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) + "x real time";
+    if (summary.clippedSamples > 0)
+        line << ", " << juce::String (summary.clippedSamples) << " samples clipped";
+    printLine (line + " -> " + options.output.getFullPathName());
+    if (options.progressLines)
+        printLine ("summary " + jsonText (summary.toJson(), true));
     return exitOk;
 }

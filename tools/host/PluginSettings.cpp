@@ -1,0 +1,130 @@
+#include "PluginSettings.h"
+
+#include "CommandLine.h"
+#include "NamedPresets.h"
+#include "ParameterLookup.h"
+#include "PluginLoader.h"
+
+namespace
+{
+void setParameters (juce::AudioProcessor& processor, const juce::StringArray& changes, const juce::String& source)
+{
+    for (const auto& change : changes)
+    {
+        const auto key = change.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto text = change.fromFirstOccurrenceOf ("=", false, false).trim();
+        auto* parameter = findParameter (processor, key);
+        if (parameter == nullptr)
+            fail ("unknown parameter " + key + source + " (kivo-host info lists them)");
+
+        juce::String error;
+        const float normalised = normalisedValueFor (*parameter, text, error);
+        if (error.isNotEmpty())
+            fail ("--set " + change + ": " + error);
+        parameter->setValueNotifyingHost (normalised);
+    }
+}
+
+juce::MemoryBlock loadFile (const juce::File& file, const juce::String& what)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        fail ("cannot read the " + what + " " + file.getFullPathName());
+    return data;
+}
+
+void saveFile (const juce::File& file, const juce::MemoryBlock& data)
+{
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+        fail ("cannot write " + file.getFullPathName());
+}
+} // namespace
+
+bool PluginSettings::takeOption (const juce::StringArray& args, int& i)
+{
+    const auto& flag = args[i];
+    if (! juce::StringArray { "--set", "--state", "--vstpreset", "--preset" }.contains (flag))
+        return false;
+    if (i + 1 >= args.size())
+        fail ("missing value after " + flag, exitUsage);
+    const auto value = args[++i];
+
+    if (flag == "--set")
+    {
+        if (! value.containsChar ('='))
+            fail ("--set takes ID=VALUE, not " + value, exitUsage);
+        changes.add (value);
+        return true;
+    }
+    if (presetName.isNotEmpty() || state != juce::File() || vstPreset != juce::File())
+        fail ("--preset, --state and --vstpreset each give the starting point: use one", exitUsage);
+    if (flag == "--preset")
+    {
+        if (findNamedPreset (value) == nullptr)
+            fail ("no preset " + value + " (kivo-host presets lists them)", exitUsage);
+        presetName = value;
+    }
+    else if (flag == "--state")
+        state = fileFromArgument (value);
+    else
+        vstPreset = fileFromArgument (value);
+    return true;
+}
+
+juce::StringArray PluginSettings::asArguments() const
+{
+    juce::StringArray args;
+    if (presetName.isNotEmpty())
+        args.addArray ({ "--preset", presetName });
+    if (state != juce::File())
+        args.addArray ({ "--state", state.getFullPathName() });
+    if (vstPreset != juce::File())
+        args.addArray ({ "--vstpreset", vstPreset.getFullPathName() });
+    for (const auto& change : changes)
+        args.addArray ({ "--set", change });
+    return args;
+}
+
+void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings)
+{
+    if (const auto* preset = findNamedPreset (settings.presetName))
+        setParameters (instance,
+                       juce::StringArray (preset->settings.data(), static_cast<int> (preset->settings.size())),
+                       " in the preset " + settings.presetName + ": it is made for OA VoRidod");
+    if (settings.state != juce::File() && ! writeComponentState (instance, loadFile (settings.state, "state file")))
+        fail ("the plug-in refused the state in " + settings.state.getFullPathName());
+    if (settings.vstPreset != juce::File() && ! writeVstPreset (instance, loadFile (settings.vstPreset, "preset file")))
+        fail (settings.vstPreset.getFullPathName() + " is not a VST3 preset of this plug-in");
+    setParameters (instance, settings.changes, {});
+}
+
+void settleSettings (juce::AudioPluginInstance& instance)
+{
+    constexpr double rateHz = 48000.0;
+    constexpr int blockSize = 512;
+    instance.setNonRealtime (true);
+    instance.prepareToPlay (rateHz, blockSize);
+    juce::AudioBuffer<float> silence (
+        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (silence, midi);
+    instance.releaseResources();
+}
+
+void saveStateFile (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    juce::MemoryBlock state;
+    if (! readComponentState (instance, state))
+        fail ("the plug-in gave no state");
+    saveFile (file, state);
+}
+
+void saveVstPresetFile (juce::AudioPluginInstance& instance, const juce::File& file)
+{
+    juce::MemoryBlock preset;
+    if (! readVstPreset (instance, preset))
+        fail ("the plug-in gave no preset");
+    saveFile (file, preset);
+}

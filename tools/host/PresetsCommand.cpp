@@ -1,0 +1,61 @@
+// kivo-host presets: lists our named presets, or writes them as .vstpreset files that a
+// DAW's preset browser offers.
+
+#include "CommandLine.h"
+#include "NamedPresets.h"
+#include "PluginLoader.h"
+#include "PluginSettings.h"
+
+namespace
+{
+constexpr double presetRateHz = 48000.0;
+constexpr int presetBlockSize = 512;
+
+void listPresets()
+{
+    for (const auto& preset : namedPresets())
+    {
+        printLine (juce::String (preset.name).paddedRight (' ', 18) + preset.purpose);
+        printLine (
+            juce::String().paddedRight (' ', 18) +
+            juce::StringArray (preset.settings.data(), static_cast<int> (preset.settings.size())).joinIntoString (" "));
+    }
+}
+
+void writePreset (const juce::File& bundle, const NamedPreset& preset, const juce::File& folder)
+{
+    juce::String error;
+    const auto plugin = loadVst3Plugin (bundle, presetRateHz, presetBlockSize, error);
+    if (plugin == nullptr)
+        fail (error);
+    auto& instance = *plugin->instance;
+
+    PluginSettings settings;
+    settings.presetName = preset.name;
+    applyPluginSettings (instance, settings);
+
+    settleSettings (instance);
+
+    const auto file = folder.getChildFile (juce::String (preset.title) + ".vstpreset");
+    saveVstPresetFile (instance, file);
+    printLine ("wrote " + file.getFullPathName());
+}
+} // namespace
+
+int runPresets (const juce::StringArray& args)
+{
+    if (args.size() == 1)
+    {
+        listPresets();
+        return exitOk;
+    }
+    if (args.size() != 4 || args[2] != "--write")
+        fail ("usage: kivo-host presets [BUNDLE --write DIR]", exitUsage);
+
+    const auto folder = fileFromArgument (args[3]);
+    if (! folder.createDirectory())
+        fail ("cannot create the folder " + folder.getFullPathName());
+    for (const auto& preset : namedPresets())
+        writePreset (fileFromArgument (args[1]), preset, folder);
+    return exitOk;
+}
