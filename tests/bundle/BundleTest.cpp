@@ -1,40 +1,12 @@
 // Checks through the built bundle, loaded by kivo-host the way a DAW loads it.
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_core/juce_core.h>
-#include <juce_dsp/juce_dsp.h>
+#include "BundleFixture.h"
 
-#include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-juce::String environment (const char* name)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String (value) : juce::String();
-}
-
-RunResult runHost (const juce::StringArray& args)
-{
-    juce::StringArray command { environment ("KIVO_HOST") };
-    command.addArray (args);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    RunResult result;
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    result.exitCode = static_cast<int> (process.getExitCode());
-    return result;
-}
-
 // Amplitude of the `hz` component of samples [start, start + length), by correlation.
 double toneAmplitude (const juce::AudioBuffer<float>& audio, double hz, double rate, int start, int length)
 {
@@ -48,66 +20,6 @@ double toneAmplitude (const juce::AudioBuffer<float>& audio, double hz, double r
     return 2.0 * std::sqrt (re * re + im * im) / length;
 }
 
-struct BundleTest : ::testing::Test
-{
-    juce::String bundle = environment ("KIVO_BUNDLE");
-    juce::TemporaryFile scratchDir;
-    juce::File dir;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (bundle.isNotEmpty()) << "KIVO_BUNDLE is not set";
-        dir = scratchDir.getFile();
-        ASSERT_TRUE (dir.createDirectory());
-    }
-
-    void TearDown() override { dir.deleteRecursively(); }
-
-    juce::File writeWav (const juce::String& name, int channels, double rate, int length, unsigned bits = 32)
-    {
-        juce::AudioBuffer<float> audio (channels, length);
-        juce::Random random (42);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < length; ++i)
-                audio.setSample (c, i,
-                                 0.5f * std::sin (0.05f * static_cast<float> (i) * static_cast<float> (c + 1)) +
-                                     0.3f * (random.nextFloat() - 0.5f));
-        const auto file = dir.getChildFile (name);
-        juce::WavAudioFormat wav;
-        auto stream = file.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-            stream.release(), rate, static_cast<unsigned> (channels), static_cast<int> (bits), {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, length);
-        return file;
-    }
-
-    static juce::AudioBuffer<float> readWav (const juce::File& file, double* rate = nullptr)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            wav.createReaderFor (file.createInputStream().release(), true));
-        if (reader == nullptr)
-            return {};
-        if (rate != nullptr)
-            *rate = reader->sampleRate;
-        juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels),
-                                        static_cast<int> (reader->lengthInSamples));
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
-    // The component state as the wrapper saves it, after a render with q1 at 9.
-    juce::MemoryBlock savedState (const juce::File& in, const juce::File& out)
-    {
-        const auto state = dir.getChildFile ("state.bin");
-        const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "q1=9",
-                                       "--save-state", state.getFullPathName() });
-        juce::MemoryBlock saved;
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_TRUE (state.loadFileAsData (saved));
-        return saved;
-    }
-};
 } // namespace
 
 TEST_F (BundleTest, InfoShowsTheIdentityBusesAndParameters)

@@ -122,6 +122,8 @@ AudioFileWriter::AudioFileWriter (const juce::File& file, const AudioFileFormat&
     handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &sfInfo);
     if (handle == nullptr)
         error = "cannot write " + file.getFullPathName() + " (" + sndfileError (nullptr) + ")";
+    else // its peak chunk carries the time of writing: two renders of one file would differ
+        sf_command (handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 AudioFileWriter::~AudioFileWriter() { close(); }

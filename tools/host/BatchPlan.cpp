@@ -21,14 +21,17 @@ bool isHiddenBelow (const juce::File& file, const juce::File& folder)
     return false;
 }
 
-void addFolder (const juce::File& folder, const juce::String& outputFolder, std::vector<BatchItem>& items)
+void addFolder (const juce::File& folder, juce::String outputFolder, std::vector<BatchItem>& items)
 {
+    // An output folder inside the input folder holds earlier outputs, never inputs.
+    if (! isUnder (outputFolder, resolvedPath (folder)))
+        outputFolder = {};
     std::vector<BatchItem> found;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
     {
         const auto file = entry.getFile();
         if (! isAudioFileExtension (file.getFileExtension()) || isHiddenBelow (file, folder) ||
-            isUnder (resolvedPath (file), outputFolder))
+            (outputFolder.isNotEmpty() && isUnder (resolvedPath (file), outputFolder)))
             continue;
         BatchItem item;
         item.input = file;

@@ -1,10 +1,10 @@
 #include "BatchRunner.h"
 
 #include <chrono>
+#include <string>
 
 namespace
 {
-constexpr int readSize = 4096;
 constexpr const char* errorPrefix = "kivo-host: ";
 } // namespace
 
@@ -46,25 +46,30 @@ void BatchRunner::render (size_t index)
     if (item.report != juce::File())
         command.addArray ({ "--report", item.report.getFullPathName() });
 
-    juce::String error, summaryJson, pending;
+    // The pipe is read through a buffered stream that waits until a read is filled: byte by
+    // byte, progress arrives as it is written.
+    juce::String error, summaryJson;
     item.output.getParentDirectory().createDirectory();
     juce::ChildProcess process;
     if (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
-        char buffer[readSize];
-        for (int got; (got = process.readProcessOutput (buffer, readSize)) > 0;)
+        std::string pending; // bytes, so that a character split between reads stays whole
+        char byte = 0;
+        while (process.readProcessOutput (&byte, 1) > 0)
         {
-            pending += juce::String::fromUTF8 (buffer, got);
-            for (int end; (end = pending.indexOfChar ('\n')) >= 0; pending = pending.substring (end + 1))
+            if (byte != '\n')
             {
-                const auto line = pending.substring (0, end);
-                if (line.startsWith ("progress "))
-                    framesDone[index] = line.fromFirstOccurrenceOf (" ", false, false).getLargeIntValue();
-                else if (line.startsWith ("summary "))
-                    summaryJson = line.fromFirstOccurrenceOf (" ", false, false);
-                else if (line.startsWith (errorPrefix) && error.isEmpty())
-                    error = line.fromFirstOccurrenceOf (errorPrefix, false, false);
+                pending += byte;
+                continue;
             }
+            const auto line = juce::String::fromUTF8 (pending.data(), static_cast<int> (pending.size()));
+            pending.clear();
+            if (line.startsWith ("progress "))
+                framesDone[index] = line.fromFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+            else if (line.startsWith ("summary "))
+                summaryJson = line.fromFirstOccurrenceOf (" ", false, false);
+            else if (line.startsWith (errorPrefix) && error.isEmpty())
+                error = line.fromFirstOccurrenceOf (errorPrefix, false, false);
         }
         process.waitForProcessToFinish (-1);
     }

@@ -1,0 +1,203 @@
+// kivo-host's batch, presets and reports through the built bundle.
+#include "BundleFixture.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace
+{
+// A 200 Hz tone with 4 kHz bursts of 200 ms every 500 ms, a little noise under both.
+juce::AudioBuffer<float> burstsOverATone (int channels, double rate, double seconds)
+{
+    const int length = static_cast<int> (seconds * rate);
+    juce::AudioBuffer<float> audio (channels, length);
+    juce::Random random (7);
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const bool burst = std::fmod (t, 0.5) < 0.2;
+        const auto v = static_cast<float> (0.1 * std::sin (6.283185307179586 * 200.0 * t) +
+                                           (burst ? 0.5 * std::sin (6.283185307179586 * 4000.0 * t) : 0.0));
+        for (int c = 0; c < channels; ++c)
+            audio.setSample (c, i, v + 0.001f * (random.nextFloat() - 0.5f));
+    }
+    return audio;
+}
+
+const juce::StringArray cutSettings {
+    "--set", "on0=on", "--set", "lo0=2000", "--set", "hi0=8000", "--set", "depth0=12"
+};
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
+                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+struct BatchTest : BundleTest
+{
+    juce::File inputs;
+
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        inputs = dir.getChildFile ("episodes");
+        writeAudio (inputs.getChildFile ("a.wav"), burstsOverATone (2, 48000.0, 2.0), 48000,
+                    SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        inputs.getChildFile ("b.wav").replaceWithText ("not audio"); // sorts between the good ones
+        writeAudio (inputs.getChildFile ("season/c.flac"), burstsOverATone (1, 44100.0, 1.5), 44100,
+                    SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+        writeAudio (inputs.getChildFile ("season/d.wav"), burstsOverATone (1, 96000.0, 1.0), 96000,
+                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+
+    RunResult batch (const juce::File& out, const juce::StringArray& options)
+    {
+        juce::StringArray args { "batch", bundle, "--out", out.getFullPathName() };
+        args.addArray (options);
+        args.addArray (cutSettings);
+        args.add (inputs.getFullPathName());
+        return runHost (args);
+    }
+};
+} // namespace
+
+TEST_F (BatchTest, RendersEveryFileAsOnItsOwnAndABadFileFailsAlone)
+{
+    const auto parallel = dir.getChildFile ("parallel"), serial = dir.getChildFile ("serial");
+    const auto result = batch (parallel, { "--jobs", "3", "--delta" });
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("3 rendered, 1 failed")) << result.output;
+    EXPECT_TRUE (result.output.contains ("b.wav")) << result.output;
+    EXPECT_FALSE (result.output.contains ("ok      ")) << "no line per file when the output is no terminal";
+    ASSERT_EQ (batch (serial, { "--jobs", "1" }).exitCode, 1);
+
+    const auto summary = juce::JSON::parse (parallel.getChildFile ("summary.json"));
+    const auto* files = summary["files"].getArray();
+    ASSERT_NE (files, nullptr);
+    ASSERT_EQ (files->size(), 4);
+    EXPECT_EQ ((*files)[1]["name"].toString(), "b.wav");
+    EXPECT_EQ ((*files)[1]["status"].toString(), "failed");
+    EXPECT_TRUE ((*files)[1]["message"].toString().contains ("not a readable audio file"));
+
+    for (const char* name : { "a.wav", "season/c.flac", "season/d.wav" })
+    {
+        SCOPED_TRACE (name);
+        SF_INFO in {}, out {};
+        const auto original = readAudio (inputs.getChildFile (name), &in);
+        const auto rendered = readAudio (parallel.getChildFile (name), &out);
+        EXPECT_EQ (out.format, in.format) << "the input's container and sample format";
+        EXPECT_EQ (out.samplerate, in.samplerate);
+        EXPECT_EQ (out.frames, in.frames);
+        EXPECT_FALSE (sameSamples (rendered, original)) << "the slot cut the bursts";
+        EXPECT_TRUE (parallel.getChildFile (name).hasIdenticalContentTo (serial.getChildFile (name)));
+    }
+
+    // In float, the delta and the output add up to the input.
+    const auto in = readAudio (inputs.getChildFile ("season/d.wav"));
+    const auto out = readAudio (parallel.getChildFile ("season/d.wav"));
+    const auto delta = readAudio (parallel.getChildFile ("season/d.delta.wav"));
+    ASSERT_EQ (delta.getNumSamples(), in.getNumSamples());
+    float largestError = 0.0f, largestDelta = 0.0f;
+    for (int i = 0; i < in.getNumSamples(); ++i)
+    {
+        largestError =
+            std::max (largestError, std::abs (out.getSample (0, i) + delta.getSample (0, i) - in.getSample (0, i)));
+        largestDelta = std::max (largestDelta, std::abs (delta.getSample (0, i)));
+    }
+    EXPECT_LT (largestError, 1.0e-6f);
+    EXPECT_GT (largestDelta, 0.05f);
+
+    // A second run keeps what is there; the outputs may never overwrite an input.
+    const auto again = batch (parallel, { "--quiet" });
+    EXPECT_EQ (again.exitCode, 1);
+    EXPECT_TRUE (juce::JSON::parse (parallel.getChildFile ("summary.json"))["files"][0]["status"] == "kept");
+    const auto onInputs = batch (inputs, { "--force" });
+    EXPECT_EQ (onInputs.exitCode, 1);
+    EXPECT_TRUE (onInputs.output.contains ("would overwrite an input")) << onInputs.output;
+    EXPECT_TRUE (readAudio (inputs.getChildFile ("a.wav")).getNumSamples() > 0);
+    EXPECT_EQ (batch (parallel, { "--jobs", "none" }).exitCode, 2);
+}
+
+TEST_F (BatchTest, PresetsAndVstPresetFilesGiveTheirSettingsToARender)
+{
+    const auto in = inputs.getChildFile ("a.wav");
+    const auto presets = dir.getChildFile ("presets");
+    ASSERT_EQ (runHost ({ "presets", bundle, "--write", presets.getFullPathName() }).exitCode, 0);
+    const auto saved = dir.getChildFile ("saved.vstpreset");
+
+    auto render = [&] (const juce::String& name, const juce::StringArray& options)
+    {
+        const auto out = dir.getChildFile (name);
+        juce::StringArray args { "render", bundle, in.getFullPathName(), out.getFullPathName() };
+        args.addArray (options);
+        const auto result = runHost (args);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readAudio (out);
+    };
+    const auto named =
+        render ("named.wav", { "--preset", "voice-resonances", "--save-vstpreset", saved.getFullPathName() });
+    const auto fromSaved = render ("saved.wav", { "--vstpreset", saved.getFullPathName() });
+    const auto fromShipped = render (
+        "shipped.wav", { "--vstpreset", presets.getChildFile ("Voice Resonances.vstpreset").getFullPathName() });
+
+    juce::MemoryBlock file;
+    ASSERT_TRUE (saved.loadFileAsData (file));
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (file.getData()), 4), "VST3");
+    EXPECT_FALSE (sameSamples (named, readAudio (in)));
+    EXPECT_TRUE (sameSamples (fromSaved, named));
+    EXPECT_TRUE (sameSamples (fromShipped, named));
+}
+
+TEST_F (BatchTest, TheReportShowsACutOnlyWhereThePlugInCut)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray settings;
+        bool cuts;
+    };
+    const Case cases[] { { "bypassed", {}, false }, { "cutting", cutSettings, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto report = dir.getChildFile (juce::String (c.name) + ".report.png");
+        juce::StringArray args { "render",
+                                 bundle,
+                                 inputs.getChildFile ("a.wav").getFullPathName(),
+                                 dir.getChildFile (juce::String (c.name) + ".wav").getFullPathName(),
+                                 "--report",
+                                 report.getFullPathName() };
+        args.addArray (c.settings);
+        const auto result = runHost (args);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (report);
+        ASSERT_EQ (image.getWidth(), 1200);
+        ASSERT_EQ (image.getHeight(), 900);
+        // The cut map is the lowest of the three panels; its empty cells are the plot's background.
+        int cutPixels = 0;
+        const juce::Colour empty (0xff101216);
+        for (int y = 630; y < 830; y += 2)
+            for (int x = 120; x < 1050; x += 2)
+                cutPixels += image.getPixelAt (x, y) != empty ? 1 : 0;
+
+        const auto json = juce::JSON::parse (report.withFileExtension ("json"));
+        if (c.cuts)
+        {
+            EXPECT_GT (cutPixels, 300);
+            EXPECT_GT (static_cast<double> (json["largest_cut_db"]), 4.0);
+            EXPECT_NEAR (static_cast<double> (json["largest_cut_hz"]), 4000.0, 1000.0);
+            EXPECT_GT (static_cast<double> (json["time_cut_over_1db_percent"]), 20.0);
+        }
+        else
+        {
+            EXPECT_EQ (cutPixels, 0);
+            EXPECT_EQ (static_cast<double> (json["largest_cut_db"]), 0.0);
+        }
+    }
+}
