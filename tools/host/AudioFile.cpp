@@ -136,7 +136,7 @@ bool AudioFileWriter::write (const juce::AudioBuffer<float>& buffer, int frames)
     if (bits > 0)
     {
         // Rounded at the file's own depth: libsndfile would truncate the low bits instead.
-        const double scale = std::ldexp (1.0, bits - 1);
+        const double scale = std::ldexp (1.0, bits - 1), toLeftJustified = std::ldexp (1.0, 32 - bits);
         const double highest = scale - 1.0, lowest = -scale;
         integerSamples.resize (count * channels);
         for (size_t c = 0; c < channels; ++c)
@@ -152,7 +152,7 @@ bool AudioFileWriter::write (const juce::AudioBuffer<float>& buffer, int frames)
                     value = value > highest ? highest : lowest;
                     ++clipped;
                 }
-                integerSamples[i * channels + c] = static_cast<int> (std::ldexp (value, 32 - bits));
+                integerSamples[i * channels + c] = static_cast<int> (value * toLeftJustified);
             }
         }
         return sf_writef_int (handle, integerSamples.data(), frames) == frames;

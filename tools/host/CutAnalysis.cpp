@@ -121,9 +121,12 @@ void CutAnalysis::spectrumOf (const std::vector<std::vector<float>>& history, st
         for (size_t i = 0; i < size; ++i)
             fftBuffer[i] = channel[i] * window[i];
         std::fill (fftBuffer.begin() + static_cast<std::ptrdiff_t> (size), fftBuffer.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform (fftBuffer.data(), true);
+        fft.performRealOnlyForwardTransform (fftBuffer.data(), true);
         for (size_t b = 0; b < binPower.size(); ++b)
-            binPower[b] += fftBuffer[b] * fftBuffer[b] * scale;
+        {
+            const float re = fftBuffer[2 * b], im = fftBuffer[2 * b + 1];
+            binPower[b] += (re * re + im * im) * scale;
+        }
     }
 }
 
