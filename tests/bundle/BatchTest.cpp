@@ -1,4 +1,5 @@
 // kivo-host's batch, presets and reports through the built bundle.
+#include "BitIdentical.h"
 #include "BundleFixture.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -26,17 +27,6 @@ juce::AudioBuffer<float> burstsOverATone (int channels, double rate, double seco
 const juce::StringArray cutSettings {
     "--set", "on0=on", "--set", "lo0=2000", "--set", "hi0=8000", "--set", "depth0=12"
 };
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
-}
 
 struct BatchTest : BundleTest
 {
@@ -93,7 +83,7 @@ TEST_F (BatchTest, RendersEveryFileAsOnItsOwnAndABadFileFailsAlone)
         EXPECT_EQ (out.format, in.format) << "the input's container and sample format";
         EXPECT_EQ (out.samplerate, in.samplerate);
         EXPECT_EQ (out.frames, in.frames);
-        EXPECT_FALSE (sameSamples (rendered, original)) << "the slot cut the bursts";
+        EXPECT_FALSE (bitIdentical (rendered, original)) << "the slot cut the bursts";
         EXPECT_TRUE (parallel.getChildFile (name).hasIdenticalContentTo (serial.getChildFile (name)));
     }
 
@@ -148,9 +138,9 @@ TEST_F (BatchTest, PresetsAndVstPresetFilesGiveTheirSettingsToARender)
     juce::MemoryBlock file;
     ASSERT_TRUE (saved.loadFileAsData (file));
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (file.getData()), 4), "VST3");
-    EXPECT_FALSE (sameSamples (named, readAudio (in)));
-    EXPECT_TRUE (sameSamples (fromSaved, named));
-    EXPECT_TRUE (sameSamples (fromShipped, named));
+    EXPECT_FALSE (bitIdentical (named, readAudio (in)));
+    EXPECT_TRUE (bitIdentical (fromSaved, named));
+    EXPECT_TRUE (bitIdentical (fromShipped, named));
 }
 
 TEST_F (BatchTest, TheReportShowsACutOnlyWhereThePlugInCut)

@@ -1,22 +1,9 @@
+#include "BitIdentical.h"
 #include "ProcessorFixture.h"
 #include "dsp/Levels.h"
 
 #include <limits>
 #include <random>
-
-namespace
-{
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
-}
-} // namespace
 
 using BlockProcessing = ProcessorFixture;
 

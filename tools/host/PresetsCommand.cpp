@@ -22,23 +22,31 @@ void listPresets()
     }
 }
 
-void writePreset (const juce::File& bundle, const NamedPreset& preset, const juce::File& folder)
+// One instance writes them all, each from the fresh instance's own state.
+void writePresets (const juce::File& bundle, const juce::File& folder)
 {
     juce::String error;
     const auto plugin = loadVst3Plugin (bundle, presetRateHz, presetBlockSize, error);
     if (plugin == nullptr)
         fail (error);
     auto& instance = *plugin->instance;
+    juce::MemoryBlock freshState;
+    if (! readComponentState (instance, freshState))
+        fail ("the plug-in gave no state");
 
-    PluginSettings settings;
-    settings.presetName = preset.name;
-    applyPluginSettings (instance, settings);
+    for (const auto& preset : namedPresets())
+    {
+        if (! writeComponentState (instance, freshState))
+            fail ("the plug-in refused its own state");
+        PluginSettings settings;
+        settings.presetName = preset.name;
+        applyPluginSettings (instance, settings);
+        settleSettings (instance);
 
-    settleSettings (instance);
-
-    const auto file = folder.getChildFile (juce::String (preset.title) + ".vstpreset");
-    saveVstPresetFile (instance, file);
-    printLine ("wrote " + file.getFullPathName());
+        const auto file = folder.getChildFile (juce::String (preset.title) + ".vstpreset");
+        saveVstPresetFile (instance, file);
+        printLine ("wrote " + file.getFullPathName());
+    }
 }
 } // namespace
 
@@ -55,7 +63,6 @@ int runPresets (const juce::StringArray& args)
     const auto folder = fileFromArgument (args[3]);
     if (! folder.createDirectory())
         fail ("cannot create the folder " + folder.getFullPathName());
-    for (const auto& preset : namedPresets())
-        writePreset (fileFromArgument (args[1]), preset, folder);
+    writePresets (fileFromArgument (args[1]), folder);
     return exitOk;
 }
