@@ -121,7 +121,7 @@ AudioFileWriter::AudioFileWriter (const juce::File& file, const AudioFileFormat&
     sfInfo.samplerate = static_cast<int> (format.sampleRate);
     handle = sf_open (file.getFullPathName().toRawUTF8(), SFM_WRITE, &sfInfo);
     if (handle == nullptr)
-        error = "cannot write " + file.getFullPathName() + " (" + sndfileError (nullptr) + ")";
+        error = sndfileError (nullptr);
     else // its peak chunk carries the time of writing: two renders of one file would differ
         sf_command (handle, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }

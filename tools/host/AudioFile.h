@@ -47,7 +47,7 @@ private:
 class AudioFileWriter
 {
 public:
-    // Creates `file` in `format`; on failure isOpen() is false and `error` says why.
+    // Creates `file` in `format`; on failure isOpen() is false and `error` is libsndfile's reason.
     AudioFileWriter (const juce::File& file, const AudioFileFormat& format, juce::String& error);
     ~AudioFileWriter();
     AudioFileWriter (const AudioFileWriter&) = delete;

@@ -25,11 +25,9 @@ LoudnessMeter::~LoudnessMeter()
 
 void LoudnessMeter::add (const juce::AudioBuffer<float>& audio, int frames)
 {
-    const int channels = audio.getNumChannels();
-    for (int c = 0; c < channels; ++c)
-        peakGain = std::max (peakGain, audio.getMagnitude (c, 0, frames));
     if (state->meter == nullptr)
         return;
+    const int channels = audio.getNumChannels();
 
     state->interleaved.resize (static_cast<size_t> (frames * channels));
     for (int c = 0; c < channels; ++c)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-// A file's integrated loudness (EBU R 128, in LUFS) and its sample peak, through libebur128.
+// A file's integrated loudness (EBU R 128, in LUFS), through libebur128.
 class LoudnessMeter
 {
 public:
@@ -18,10 +18,8 @@ public:
 
     // Nothing for a file too quiet or too short to gate.
     std::optional<double> integratedLufs() const;
-    float peak() const { return peakGain; }
 
 private:
     struct State;
     std::unique_ptr<State> state;
-    float peakGain = 0.0f;
 };

@@ -4,13 +4,10 @@
 
 #include "AudioFile.h"
 #include "CommandLine.h"
-#include "CutAnalysis.h"
-#include "FileSummary.h"
-#include "LoudnessMeter.h"
 #include "PluginLoader.h"
 #include "PluginSettings.h"
 #include "Progress.h"
-#include "ReportImage.h"
+#include "RenderOutputs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,9 +39,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             continue;
         if (flag == "--realtime" || flag == "--float" || flag == "--progress-lines")
         {
-            (flag == "--realtime" ? options.realtime
-             : flag == "--float"  ? options.floatOutput
-                                  : options.progressLines) = true;
+            options.realtime |= flag == "--realtime";
+            options.floatOutput |= flag == "--float";
+            options.progressLines |= flag == "--progress-lines";
             continue;
         }
         if (! juce::StringArray { "--rate", "--block", "--save-state", "--save-vstpreset", "--delta", "--report" }
@@ -74,22 +71,6 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     return options;
 }
 
-// A file written under a hidden temporary name and renamed when everything succeeded.
-struct PendingFile
-{
-    explicit PendingFile (const juce::File& target) : temp (target, juce::TemporaryFile::useHiddenFile) {}
-    juce::TemporaryFile temp;
-};
-
-std::unique_ptr<AudioFileWriter> openWriter (const juce::File& file, const AudioFileFormat& format)
-{
-    juce::String error;
-    auto writer = std::make_unique<AudioFileWriter> (file, format, error);
-    if (! writer->isOpen())
-        fail (error);
-    return writer;
-}
-
 void refuseToOverwrite (const juce::File& input, const juce::File& output)
 {
     if (output != juce::File() && resolvedPath (output) == resolvedPath (input))
@@ -98,7 +79,54 @@ void refuseToOverwrite (const juce::File& input, const juce::File& output)
         fail ("cannot write " + output.getFullPathName());
 }
 
-float toDecibels (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
+// The input's format at the rate it is rendered at, mono or stereo.
+AudioFileFormat checkInput (const AudioFileReader& reader, const RenderOptions& options)
+{
+    auto format = reader.format();
+    if (format.channels < 1 || format.channels > 2)
+        fail ("the input has " + juce::String (format.channels) + " channels; mono or stereo only");
+    if (options.sampleRate > 0.0)
+        format.sampleRate = options.sampleRate;
+    return format;
+}
+
+// The input's sample format in the container the output's name asks for (or the input's).
+AudioFileFormat outputFormatOf (const RenderOptions& options, const AudioFileFormat& input)
+{
+    const int named = containerForExtension (options.output.getFileExtension());
+    AudioFileFormat format;
+    if (! outputFormatFor (input, named != 0 ? named : (input.format & SF_FORMAT_TYPEMASK), options.floatOutput,
+                           format))
+        fail (options.output.getFileName() + " cannot hold " +
+              (options.floatOutput ? juce::String ("32-bit float") : input.describe()) + " audio at " +
+              juce::String (input.sampleRate, 0) + " Hz");
+    return format;
+}
+
+// The plug-in with the input's channels in and out and the render's settings, prepared.
+std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const AudioFileFormat& input)
+{
+    juce::String error;
+    auto plugin = loadVst3Plugin (options.bundle, input.sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        fail (error);
+    auto& instance = *plugin->instance;
+
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (input.channels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    if (! instance.setBusesLayout (layout))
+        fail ("the plug-in does not take " + channelSet.getDescription() + " in and out");
+    applyPluginSettings (instance, options.settings);
+
+    // An export: the plug-in learns it is not real time before it is prepared, as the
+    // process mode of its processing setup.
+    instance.setNonRealtime (! options.realtime);
+    instance.setRateAndBufferSizeDetails (input.sampleRate, options.blockSize);
+    instance.prepareToPlay (input.sampleRate, options.blockSize);
+    return plugin;
+}
 
 // Where the samples of a block start: a view of `frames` frames from `start` on.
 juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& buffer, int start, int frames)
@@ -131,93 +159,27 @@ private:
     juce::AudioBuffer<float> samples;
     int count = 0;
 };
-} // namespace
 
-int runRender (const juce::StringArray& args)
+// The whole input through the plug-in in blocks, each output sample handed on with the
+// input sample it lines up with: a plug-in's latency is taken out, and silence after the
+// end pushes out its last samples.
+void renderBlocks (AudioFileReader& reader, juce::AudioPluginInstance& instance, const RenderOptions& options,
+                   RenderOutputs& outputs)
 {
-    const auto options = parseRenderOptions (args);
-
-    if (! options.input.existsAsFile())
-        fail ("no input file at " + options.input.getFullPathName());
-    juce::String error;
-    AudioFileReader reader (options.input, error);
-    if (! reader.isOpen())
-        fail (error);
-    AudioFileFormat inputFormat = reader.format();
-    const int numChannels = inputFormat.channels;
-    if (numChannels < 1 || numChannels > 2)
-        fail ("the input has " + juce::String (numChannels) + " channels; mono or stereo only");
-
-    const double sampleRate = options.sampleRate > 0.0 ? options.sampleRate : inputFormat.sampleRate;
-    const int blockSize = options.blockSize;
-    inputFormat.sampleRate = sampleRate;
-
-    for (const auto& output : { options.output, options.delta, options.report, options.stateOut, options.vstPresetOut })
-        refuseToOverwrite (options.input, output);
-    const int extensionContainer = containerForExtension (options.output.getFileExtension());
-    AudioFileFormat outputFormat;
-    if (! outputFormatFor (inputFormat,
-                           extensionContainer != 0 ? extensionContainer : (inputFormat.format & SF_FORMAT_TYPEMASK),
-                           options.floatOutput, outputFormat))
-        fail (options.output.getFileName() + " cannot hold " +
-              (options.floatOutput ? juce::String ("32-bit float") : inputFormat.describe()) + " audio at " +
-              juce::String (sampleRate, 0) + " Hz");
-
-    const auto plugin = loadVst3Plugin (options.bundle, sampleRate, blockSize, error);
-    if (plugin == nullptr)
-        fail (error);
-    auto& instance = *plugin->instance;
-
-    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    if (! instance.setBusesLayout (layout))
-        fail ("the plug-in does not take " + channelSet.getDescription() + " in and out");
-    applyPluginSettings (instance, options.settings);
-
-    // An export: the plug-in learns it is not real time before it is prepared, as the
-    // process mode of its processing setup.
-    instance.setNonRealtime (! options.realtime);
-    instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    instance.prepareToPlay (sampleRate, blockSize);
-    const int latency = std::max (0, instance.getLatencySamples());
-
-    PendingFile outputFile (options.output);
-    auto writer = openWriter (outputFile.temp.getFile(), outputFormat);
-    std::unique_ptr<PendingFile> deltaFile;
-    std::unique_ptr<AudioFileWriter> deltaWriter;
-    if (options.delta != juce::File())
-    {
-        deltaFile = std::make_unique<PendingFile> (options.delta);
-        deltaWriter = openWriter (deltaFile->temp.getFile(), outputFormat);
-    }
-
-    // What the summary and the report need; a plain render only counts peaks.
-    const bool summarise = options.progressLines || options.report != juce::File();
-    std::unique_ptr<CutAnalysis> analysis;
-    std::unique_ptr<LoudnessMeter> loudnessIn, loudnessOut;
-    if (summarise)
-    {
-        analysis = std::make_unique<CutAnalysis> (sampleRate, numChannels, inputFormat.frames, report::plotWidth,
-                                                  report::plotHeight);
-        loudnessIn = std::make_unique<LoudnessMeter> (numChannels, sampleRate);
-        loudnessOut = std::make_unique<LoudnessMeter> (numChannels, sampleRate);
-    }
-
-    const auto startTicks = juce::Time::getHighResolutionTicks();
-    juce::int64 length = inputFormat.frames;
-    juce::AudioBuffer<float> buffer (numChannels, blockSize), difference (numChannels, blockSize);
-    PendingInput pendingInput (numChannels, latency + blockSize);
+    const int channels = reader.format().channels, blockSize = options.blockSize;
+    const double sampleRate = instance.getSampleRate();
+    juce::int64 length = reader.format().frames;
+    int latencyLeft = std::max (0, instance.getLatencySamples());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    PendingInput pendingInput (channels, latencyLeft + blockSize);
     juce::MidiBuffer midi;
-    float peakIn = 0.0f, peakOut = 0.0f;
     Progress progress (length, options.progressLines);
-    int latencyLeft = latency;
+    const auto startTicks = juce::Time::getHighResolutionTicks();
 
     for (juce::int64 readPos = 0, writePos = 0; writePos < length;)
     {
         buffer.clear();
-        int n = blockSize; // after the end, silence pushes out the plug-in's last samples
+        int n = blockSize;
         if (readPos < length)
         {
             n = static_cast<int> (std::min<juce::int64> (blockSize, length - readPos));
@@ -228,7 +190,7 @@ int runRender (const juce::StringArray& args)
         }
         pendingInput.append (buffer, n);
 
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, n);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, n);
         midi.clear();
         instance.processBlock (block, midi);
 
@@ -237,32 +199,7 @@ int runRender (const juce::StringArray& args)
         const int kept = static_cast<int> (std::min<juce::int64> (n - skipped, length - writePos));
         if (kept <= 0)
             continue;
-
-        auto in = pendingInput.oldest (kept);
-        auto out = viewOf (buffer, skipped, kept);
-        for (int c = 0; c < numChannels; ++c)
-        {
-            peakIn = std::max (peakIn, in.getMagnitude (c, 0, kept));
-            peakOut = std::max (peakOut, out.getMagnitude (c, 0, kept));
-        }
-        if (! writer->write (out, kept))
-            fail ("writing " + options.output.getFullPathName() + " failed");
-        if (deltaWriter != nullptr)
-        {
-            for (int c = 0; c < numChannels; ++c)
-            {
-                difference.copyFrom (c, 0, in, c, 0, kept);
-                difference.addFrom (c, 0, out, c, 0, kept, -1.0f);
-            }
-            if (! deltaWriter->write (difference, kept))
-                fail ("writing " + options.delta.getFullPathName() + " failed");
-        }
-        if (summarise)
-        {
-            analysis->add (in, out, kept);
-            loudnessIn->add (in, kept);
-            loudnessOut->add (out, kept);
-        }
+        outputs.add (pendingInput.oldest (kept), viewOf (buffer, skipped, kept), kept);
         pendingInput.drop (kept);
         writePos += kept;
         progress.show (writePos);
@@ -277,62 +214,43 @@ int runRender (const juce::StringArray& args)
         }
     }
     progress.finish();
+}
+} // namespace
+
+int runRender (const juce::StringArray& args)
+{
+    const auto options = parseRenderOptions (args);
+    if (! options.input.existsAsFile())
+        fail ("no input file at " + options.input.getFullPathName());
+    juce::String error;
+    AudioFileReader reader (options.input, error);
+    if (! reader.isOpen())
+        fail (error);
+    const auto input = checkInput (reader, options);
+    for (const auto& output : { options.output, options.delta, options.report, options.stateOut, options.vstPresetOut })
+        refuseToOverwrite (options.input, output);
+    const auto outputFormat = outputFormatOf (options, input);
+
+    const auto plugin = preparePlugin (options, input);
+    auto& instance = *plugin->instance;
+    RenderOutputs outputs ({ options.output, options.delta, options.report, options.progressLines }, outputFormat);
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    renderBlocks (reader, instance, options, outputs);
     instance.releaseResources();
+    const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
     if (options.stateOut != juce::File())
         saveStateFile (instance, options.stateOut);
     if (options.vstPresetOut != juce::File())
         saveVstPresetFile (instance, options.vstPresetOut);
+    const auto summary = outputs.finish (options.input, seconds);
 
-    if (! writer->close() || (deltaWriter != nullptr && ! deltaWriter->close()))
-        fail ("cannot finish writing " + options.output.getFullPathName());
-
-    const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
-    const double audioSeconds = static_cast<double> (length) / sampleRate;
-    FileSummary summary;
-    summary.input = options.input.getFullPathName();
-    summary.output = options.output.getFullPathName();
-    summary.format = outputFormat.describe();
-    summary.durationSeconds = audioSeconds;
-    summary.sampleRateHz = sampleRate;
-    summary.channels = numChannels;
-    summary.peakInDb = toDecibels (peakIn);
-    summary.peakOutDb = toDecibels (peakOut);
-    summary.clippedSamples = writer->clippedSamples();
-    summary.renderSeconds = seconds;
-    if (deltaFile != nullptr)
-        summary.delta = options.delta.getFullPathName();
-
-    std::unique_ptr<PendingFile> imageFile, jsonFile;
-    if (summarise)
-    {
-        analysis->finish();
-        summary.cut = analysis->summary();
-        summary.loudnessInLufs = loudnessIn->integratedLufs();
-        summary.loudnessOutLufs = loudnessOut->integratedLufs();
-    }
-    if (options.report != juce::File())
-    {
-        summary.report = options.report.getFullPathName();
-        imageFile = std::make_unique<PendingFile> (options.report);
-        jsonFile = std::make_unique<PendingFile> (options.report.withFileExtension ("json"));
-        juce::PNGImageFormat png;
-        auto stream = imageFile->temp.getFile().createOutputStream();
-        if (stream == nullptr || ! png.writeImageToStream (report::drawReport (*analysis, summary), *stream))
-            fail ("cannot write " + options.report.getFullPathName());
-        stream.reset();
-        if (! jsonFile->temp.getFile().replaceWithText (jsonText (summary.toJson(), false) + "\n"))
-            fail ("cannot write " + jsonFile->temp.getTargetFile().getFullPathName());
-    }
-
-    for (auto* pending : { &outputFile, deltaFile.get(), imageFile.get(), jsonFile.get() })
-        if (pending != nullptr && ! pending->temp.overwriteTargetFileWithTemporary())
-            fail ("cannot write " + pending->temp.getTargetFile().getFullPathName());
-
-    juce::String line = "rendered " + juce::String (audioSeconds, 2) + " s (" + juce::String (numChannels) + " ch, " +
-                        juce::String (sampleRate, 0) + " Hz, blocks of " + juce::String (blockSize) + "): peak in " +
-                        juce::String (summary.peakInDb, 1) + " dBFS, peak out " + juce::String (summary.peakOutDb, 1) +
-                        " dBFS, " + juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) + "x real time";
+    juce::String line =
+        "rendered " + juce::String (summary.durationSeconds, 2) + " s (" + juce::String (input.channels) + " ch, " +
+        juce::String (input.sampleRate, 0) + " Hz, blocks of " + juce::String (options.blockSize) + "): peak in " +
+        juce::String (summary.peakInDb, 1) + " dBFS, peak out " + juce::String (summary.peakOutDb, 1) + " dBFS, " +
+        juce::String (seconds > 0.0 ? summary.durationSeconds / seconds : 0.0, 1) + "x real time";
     if (summary.clippedSamples > 0)
         line << ", " << juce::String (summary.clippedSamples) << " samples clipped";
     printLine (line + " -> " + options.output.getFullPathName());
