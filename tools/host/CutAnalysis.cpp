@@ -176,36 +176,8 @@ void CutAnalysis::analyseFrame()
         removedInFrame += removed;
     }
 
-    // The frame's cut is judged in third-octave bands: a single row between two harmonics
-    // holds little more than the window's leakage.
-    for (int b = 0; b < bandsPerFrame; ++b)
-    {
-        const int first = b * numRows / bandsPerFrame, end = (b + 1) * numRows / bandsPerFrame;
-        float in = 0.0f, out = 0.0f;
-        for (int r = first; r < end; ++r)
-        {
-            in += inputRows[static_cast<size_t> (r)];
-            out += outputRows[static_cast<size_t> (r)];
-        }
-        inputBands[static_cast<size_t> (b)] = in;
-        outputBands[static_cast<size_t> (b)] = out;
-    }
-    const float loudest = loudestOf (inputBands.data(), bandsPerFrame);
-    float largestCutInFrame = 0.0f;
     int largestCutBand = 0;
-    for (int b = 0; b < bandsPerFrame; ++b)
-    {
-        const auto i = static_cast<size_t> (b);
-        if (! audible (inputBands[i], loudest))
-            continue;
-        const float cut = powerToDb (inputBands[i]) - powerToDb (std::max (outputBands[i], tinyPower));
-        if (cut > largestCutInFrame)
-        {
-            largestCutInFrame = cut;
-            largestCutBand = b;
-        }
-    }
-
+    const float largestCutInFrame = largestBandCut (largestCutBand);
     if (largestCutInFrame > 1.0f)
         ++framesCutOver1Db;
     if (largestCutInFrame > result.largestCutDb)
@@ -219,6 +191,39 @@ void CutAnalysis::analyseFrame()
         mostRemovedInFrame = removedInFrame;
         result.mostRemovedSeconds = seconds;
     }
+}
+
+// The frame's cut is judged in third-octave bands: a single row between two harmonics
+// holds little more than the window's leakage.
+float CutAnalysis::largestBandCut (int& band)
+{
+    for (int b = 0; b < bandsPerFrame; ++b)
+    {
+        const int first = b * numRows / bandsPerFrame, end = (b + 1) * numRows / bandsPerFrame;
+        float in = 0.0f, out = 0.0f;
+        for (int r = first; r < end; ++r)
+        {
+            in += inputRows[static_cast<size_t> (r)];
+            out += outputRows[static_cast<size_t> (r)];
+        }
+        inputBands[static_cast<size_t> (b)] = in;
+        outputBands[static_cast<size_t> (b)] = out;
+    }
+    const float loudest = loudestOf (inputBands.data(), bandsPerFrame);
+    float largest = 0.0f;
+    for (int b = 0; b < bandsPerFrame; ++b)
+    {
+        const auto i = static_cast<size_t> (b);
+        if (! audible (inputBands[i], loudest))
+            continue;
+        const float cut = powerToDb (inputBands[i]) - powerToDb (std::max (outputBands[i], tinyPower));
+        if (cut > largest)
+        {
+            largest = cut;
+            band = b;
+        }
+    }
+    return largest;
 }
 
 void CutAnalysis::finish()

@@ -56,6 +56,7 @@ private:
 
     size_t cell (int column, int row) const { return static_cast<size_t> (column * numRows + row); }
     void analyseFrame();
+    float largestBandCut (int& band); // of the current frame, in dB
     void rowPowers (const std::vector<float>& binPower, std::vector<float>& rowPower) const;
     void spectrumOf (const std::vector<std::vector<float>>& history, std::vector<float>& binPower);
 
