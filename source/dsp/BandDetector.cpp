@@ -108,10 +108,10 @@ float BandDetector::run (const float* samples, int n) noexcept
     return peak;
 }
 
-bool BandDetector::hasFiniteState() const noexcept
+bool BandDetector::hasSaneState() const noexcept
 {
     for (const Biquad* section : { &highPass1, &highPass2, &lowPass1, &lowPass2 })
-        if (! std::isfinite (section->z1) || ! std::isfinite (section->z2))
+        if (! isSaneState (section->z1) || ! isSaneState (section->z2))
             return false;
-    return std::isfinite (envelope);
+    return isSaneState (envelope);
 }

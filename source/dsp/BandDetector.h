@@ -28,6 +28,7 @@ struct BandDetector
     // Filters n detection samples (1..32); returns the largest envelope value reached.
     float run (const float* samples, int n) noexcept;
 
-    // False once a NaN or infinite input has reached the filter state or the envelope.
-    bool hasFiniteState() const noexcept;
+    // False once a NaN, infinite or absurdly large input has reached the filter state or the
+    // envelope (see isSaneState).
+    bool hasSaneState() const noexcept;
 };

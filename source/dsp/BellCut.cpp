@@ -103,10 +103,10 @@ void BellCut::process (float targetGain, float* channel0, float* channel1, int n
     history[1] = h1;
 }
 
-bool BellCut::hasFiniteState() const noexcept
+bool BellCut::hasSaneState() const noexcept
 {
     for (const auto& h : history)
-        if (! std::isfinite (h.x1) || ! std::isfinite (h.x2) || ! std::isfinite (h.y1) || ! std::isfinite (h.y2))
+        if (! isSaneState (h.x1) || ! isSaneState (h.x2) || ! isSaneState (h.y1) || ! isSaneState (h.y2))
             return false;
-    return std::isfinite (gain);
+    return isSaneState (gain);
 }

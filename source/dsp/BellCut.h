@@ -53,8 +53,9 @@ struct BellCut
     // chunk's start gain to its end gain, so gain changes never step.
     void process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept;
 
-    // False once a NaN or infinite sample has reached the filter history or the gain.
-    bool hasFiniteState() const noexcept;
+    // False once a NaN, infinite or absurdly large sample has reached the filter history or
+    // the gain (see isSaneState).
+    bool hasSaneState() const noexcept;
 
     // The steps of process, for code that runs several cuts side by side.
     void updateDesign (float sampleRate) noexcept;         // recomputes the cache if centre, Q or rate changed

@@ -18,4 +18,9 @@ inline float onePoleCoeff (float timeMs, float sampleRate) noexcept
 // a saved state, the analyzer) can never turn into NaN coefficients.
 inline float clampOrLow (float x, float low, float high) noexcept { return ! (x >= low) ? low : std::min (x, high); }
 
+// Whether a filter or envelope state can come from audio: finite and below 1e15. Larger
+// values come only from glitches upstream (samples near the float limit), and the next
+// sample's products would overflow to infinity; a NaN is never sane.
+inline bool isSaneState (float value) noexcept { return std::fabs (value) < 1.0e15f; }
+
 constexpr float twoPi = 6.2831855f;

@@ -85,13 +85,13 @@ void SlotEngine::processChunk (float* left, float* right, int n, const std::arra
                                                    broadbandAttackCoeff, broadbandReleaseCoeff)
                    : runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff);
     const float fullDb = levelDb (broadbandPeak);
-    // A NaN or infinite input sample (a glitching plug-in upstream) would otherwise stay in
-    // the recursive state for good and stop every slot; the state starts afresh instead.
-    // Finite audio never takes these branches.
-    if (! std::isfinite (broadbandEnvelope))
+    // A NaN, infinite or absurdly large input sample (a glitching plug-in upstream) would
+    // otherwise stay in the recursive state for good, or overflow it on the next samples,
+    // and stop every slot; the state starts afresh instead. Audio never takes these branches.
+    if (! isSaneState (broadbandEnvelope))
         broadbandEnvelope = 0.0f;
     for (auto* detector : detectors)
-        if (detector != nullptr && ! detector->hasFiniteState())
+        if (detector != nullptr && ! detector->hasSaneState())
             detector->reset();
 
     BellCut* cuts[numSlots] {};
@@ -125,7 +125,7 @@ void SlotEngine::processChunk (float* left, float* right, int n, const std::arra
         auto& cut = slotDsp[s].cut;
         if (! settings[s].active)
             continue;
-        if (! cut.hasFiniteState())
+        if (! cut.hasSaneState())
             cut.reset();
         if (! settings[s].enabled && std::fabs (cut.gain - 1.0f) <= unityTolerance)
             cut.reset(); // back at unity: idle from the next block on

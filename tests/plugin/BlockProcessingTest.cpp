@@ -266,7 +266,7 @@ TEST_F (BlockProcessing, EveryRateAndModeStaysFiniteAndBounded)
     }
 }
 
-TEST_F (BlockProcessing, ANaNInputSampleDoesNotPoisonTheSlots)
+TEST_F (BlockProcessing, AGlitchedInputSampleDoesNotPoisonTheSlots)
 {
     set ("on0", 1.0f);
     set ("lo0", 2000.0f);
@@ -277,10 +277,13 @@ TEST_F (BlockProcessing, ANaNInputSampleDoesNotPoisonTheSlots)
     const float cutDb = status (0).gainReductionDb.load();
     ASSERT_GT (cutDb, 3.0f);
 
-    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    // Near the float limit, the filters' next products overflow to infinity.
+    for (const float bad :
+         { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -3.3895e38f })
     {
         auto block = sines (512, 4000.0f, 0.5f);
         block.setSample (0, 200, bad);
+        block.setSample (1, 201, bad);
         processor.processBlock (block, midi);
 
         const auto after = runSines (0.3, 4000.0f, 0.5f);
