@@ -212,6 +212,53 @@ juce::var summaryJson (const std::vector<BatchItem>& items, const Totals& totals
     root->setProperty ("totals", juce::var (total));
     return juce::var (root);
 }
+
+double audioSecondsToRender (const std::vector<BatchItem>& items)
+{
+    double seconds = 0.0;
+    for (const auto& item : items)
+        seconds += item.status == BatchItem::Status::waiting ? item.audioSeconds() : 0.0;
+    return seconds;
+}
+
+void writeSummaryFile (const juce::File& file, const juce::var& summary)
+{
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    if (! temp.getFile().replaceWithText (jsonText (summary, false) + "\n") ||
+        ! temp.overwriteTargetFileWithTemporary())
+        fail ("cannot write " + file.getFullPathName());
+}
+
+// Renders the waiting items, showing each finished one (and the ones that ended before any
+// render) through `finished` and the progress on `progress`.
+template <typename Finished>
+void renderAll (std::vector<BatchItem>& items, const BatchOptions& options, BatchProgress& progress,
+                Finished&& finished)
+{
+    int filesDone = 0;
+    for (const auto& item : items)
+        if (item.status != BatchItem::Status::waiting)
+        {
+            finished (item);
+            ++filesDone;
+        }
+
+    juce::StringArray renderArguments { options.bundle, "--block", options.blockSize };
+    renderArguments.addArray (options.settings.asArguments());
+    if (options.outputs.floatWav)
+        renderArguments.add ("--float");
+    BatchRunner runner (items, renderArguments, options.jobs);
+    while (! runner.allFinished())
+    {
+        for (const auto index : runner.waitForFinished (200))
+        {
+            finished (items[index]);
+            ++filesDone;
+        }
+        progress.show (filesDone, runner.audioSecondsDone());
+    }
+    progress.clear();
+}
 } // namespace
 
 int runBatch (const juce::StringArray& args)
@@ -228,65 +275,26 @@ int runBatch (const juce::StringArray& args)
         fail ("no audio files in " + options.inputs.joinIntoString (", "));
 
     const bool lines = ! options.quiet && isatty (1) != 0;
-    BatchProgress progress (
-        static_cast<int> (items.size()),
-        [&items]
-        {
-            double seconds = 0.0;
-            for (const auto& item : items)
-                seconds += item.status == BatchItem::Status::waiting ? item.audioSeconds() : 0.0;
-            return seconds;
-        }(),
-        ! options.quiet && isatty (2) != 0);
-
-    auto report = [&] (const BatchItem& item)
-    {
-        if (lines)
-        {
-            progress.clear();
-            printLine (finishedLine (item));
-        }
-        else if (options.quiet && item.status == BatchItem::Status::failed)
-            std::cerr << "kivo-host: " << item.name << ": " << item.message << std::endl;
-    };
-
-    int filesDone = 0;
-    for (const auto& item : items)
-        if (item.status != BatchItem::Status::waiting)
-        {
-            report (item);
-            ++filesDone;
-        }
-
+    BatchProgress progress (static_cast<int> (items.size()), audioSecondsToRender (items),
+                            ! options.quiet && isatty (2) != 0);
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    juce::StringArray renderArguments { options.bundle, "--block", options.blockSize };
-    renderArguments.addArray (options.settings.asArguments());
-    if (options.outputs.floatWav)
-        renderArguments.add ("--float");
-    {
-        BatchRunner runner (items, renderArguments, options.jobs);
-        while (! runner.allFinished())
-        {
-            for (const auto index : runner.waitForFinished (200))
-            {
-                report (items[index]);
-                ++filesDone;
-            }
-            progress.show (filesDone, runner.audioSecondsDone());
-        }
-    }
-    progress.clear();
+    renderAll (items, options, progress,
+               [&] (const BatchItem& item)
+               {
+                   if (lines)
+                   {
+                       progress.clear();
+                       printLine (finishedLine (item));
+                   }
+                   else if (options.quiet && item.status == BatchItem::Status::failed)
+                       std::cerr << "kivo-host: " << item.name << ": " << item.message << std::endl;
+               });
 
     const auto totals =
         totalsOf (items, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks),
                   options.jobs);
     const auto summaryFile = options.outputs.folder.getChildFile ("summary.json");
-    {
-        juce::TemporaryFile temp (summaryFile, juce::TemporaryFile::useHiddenFile);
-        if (! temp.getFile().replaceWithText (jsonText (summaryJson (items, totals, options), false) + "\n") ||
-            ! temp.overwriteTargetFileWithTemporary())
-            fail ("cannot write " + summaryFile.getFullPathName());
-    }
+    writeSummaryFile (summaryFile, summaryJson (items, totals, options));
     if (! options.quiet)
         printSummary (items, totals, summaryFile);
     return totals.failed > 0 ? exitFailure : exitOk;
