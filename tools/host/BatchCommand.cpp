@@ -90,8 +90,6 @@ void checkSettings (const BatchOptions& options)
     }
 }
 
-juce::String decibels (double db) { return db <= -199.0 ? "-inf" : juce::String (db, 1); }
-
 juce::String finishedLine (const BatchItem& item)
 {
     if (item.status == BatchItem::Status::failed)
@@ -152,10 +150,10 @@ void printSummary (const std::vector<BatchItem>& items, const Totals& totals, co
         if (item.status == BatchItem::Status::rendered)
         {
             const auto& s = item.summary;
-            auto lufs = [] (const std::optional<double>& v) { return v ? juce::String (*v, 1) : juce::String ("-"); };
             row << column (report::timeText (s.durationSeconds), 9)
-                << column (decibels (s.peakInDb) + ">" + decibels (s.peakOutDb), 13)
-                << column (lufs (s.loudnessInLufs) + ">" + lufs (s.loudnessOutLufs), 13);
+                << column (report::decibelText (s.peakInDb) + ">" + report::decibelText (s.peakOutDb), 13)
+                << column (report::loudnessText (s.loudnessInLufs) + ">" + report::loudnessText (s.loudnessOutLufs),
+                           13);
             if (s.cut)
                 row << column (report::largestCutText (*s.cut), 22)
                     << column (report::percentText (s.cut->shareOfTimeCutOver1Db), 7);
@@ -219,14 +217,6 @@ double audioSecondsToRender (const std::vector<BatchItem>& items)
     for (const auto& item : items)
         seconds += item.status == BatchItem::Status::waiting ? item.audioSeconds() : 0.0;
     return seconds;
-}
-
-void writeSummaryFile (const juce::File& file, const juce::var& summary)
-{
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    if (! temp.getFile().replaceWithText (jsonText (summary, false) + "\n") ||
-        ! temp.overwriteTargetFileWithTemporary())
-        fail ("cannot write " + file.getFullPathName());
 }
 
 // Renders the waiting items, showing each finished one (and the ones that ended before any
@@ -294,7 +284,8 @@ int runBatch (const juce::StringArray& args)
         totalsOf (items, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks),
                   options.jobs);
     const auto summaryFile = options.outputs.folder.getChildFile ("summary.json");
-    writeSummaryFile (summaryFile, summaryJson (items, totals, options));
+    const auto summaryText = jsonText (summaryJson (items, totals, options), false) + "\n";
+    writeFileInPlace (summaryFile, summaryText.toRawUTF8(), summaryText.getNumBytesAsUTF8());
     if (! options.quiet)
         printSummary (items, totals, summaryFile);
     return totals.failed > 0 ? exitFailure : exitOk;

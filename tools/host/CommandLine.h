@@ -39,6 +39,15 @@ inline juce::String resolvedPath (const juce::File& file)
     return error ? file.getFullPathName() : juce::String (path.string());
 }
 
+// Writes `data` to `file` under a hidden temporary name and renames it into place, so that
+// `file` is never left half written; throws a Failure.
+inline void writeFileInPlace (const juce::File& file, const void* data, size_t size)
+{
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    if (! temp.getFile().replaceWithData (data, size) || ! temp.overwriteTargetFileWithTemporary())
+        fail ("cannot write " + file.getFullPathName());
+}
+
 // --block's value: a block size from 1 to 65536 samples.
 inline int parseBlockSize (const juce::String& value)
 {

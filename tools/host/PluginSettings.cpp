@@ -32,13 +32,6 @@ juce::MemoryBlock loadFile (const juce::File& file, const juce::String& what)
         fail ("cannot read the " + what + " " + file.getFullPathName());
     return data;
 }
-
-void saveFile (const juce::File& file, const juce::MemoryBlock& data)
-{
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
-        fail ("cannot write " + file.getFullPathName());
-}
 } // namespace
 
 bool PluginSettings::takeOption (const juce::StringArray& args, int& i)
@@ -118,7 +111,7 @@ void saveStateFile (juce::AudioPluginInstance& instance, const juce::File& file)
     juce::MemoryBlock state;
     if (! readComponentState (instance, state))
         fail ("the plug-in gave no state");
-    saveFile (file, state);
+    writeFileInPlace (file, state.getData(), state.getSize());
 }
 
 void saveVstPresetFile (juce::AudioPluginInstance& instance, const juce::File& file)
@@ -126,5 +119,5 @@ void saveVstPresetFile (juce::AudioPluginInstance& instance, const juce::File& f
     juce::MemoryBlock preset;
     if (! readVstPreset (instance, preset))
         fail ("the plug-in gave no preset");
-    saveFile (file, preset);
+    writeFileInPlace (file, preset.getData(), preset.getSize());
 }

@@ -142,16 +142,13 @@ void drawScale (juce::Graphics& g, int panel, float bottomDb, float topDb, const
                 juce::Justification::centredLeft);
 }
 
-juce::String decibelText (double db) { return db <= -199.0 ? "-inf" : juce::String (db, 1); }
-
 juce::String headerLine (const FileSummary& summary)
 {
-    auto loudness = [] (const std::optional<double>& lufs) { return lufs ? juce::String (*lufs, 1) : "-"; };
-    juce::String line = timeText (summary.durationSeconds) + "   " +
-                        juce::String (juce::roundToInt (summary.sampleRateHz)) + " Hz   " +
-                        (summary.channels == 1 ? "mono" : "stereo") + "   peak " + decibelText (summary.peakInDb) +
-                        " > " + decibelText (summary.peakOutDb) + " dBFS   loudness " +
-                        loudness (summary.loudnessInLufs) + " > " + loudness (summary.loudnessOutLufs) + " LUFS";
+    juce::String line =
+        timeText (summary.durationSeconds) + "   " + juce::String (juce::roundToInt (summary.sampleRateHz)) + " Hz   " +
+        (summary.channels == 1 ? "mono" : "stereo") + "   peak " + decibelText (summary.peakInDb) + " > " +
+        decibelText (summary.peakOutDb) + " dBFS   loudness " + loudnessText (summary.loudnessInLufs) + " > " +
+        loudnessText (summary.loudnessOutLufs) + " LUFS";
     if (summary.cut)
         line << "   largest cut " << largestCutText (*summary.cut) << ", " << timeText (summary.cut->largestCutSeconds)
              << "   cut > 1 dB " << percentText (summary.cut->shareOfTimeCutOver1Db) << " of the time";
@@ -179,6 +176,10 @@ juce::String timeText (double seconds)
         return juce::String (minutes) + ":" + juce::String (secs).paddedLeft ('0', 2) + fraction;
     return juce::String (secs) + fraction + " s";
 }
+
+juce::String decibelText (double db) { return db <= -199.0 ? "-inf" : juce::String (db, 1); }
+
+juce::String loudnessText (const std::optional<double>& lufs) { return lufs ? juce::String (*lufs, 1) : "-"; }
 
 juce::String percentText (double share) { return juce::String (juce::roundToInt (100.0 * share)) + " %"; }
 
