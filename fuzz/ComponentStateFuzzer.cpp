@@ -19,7 +19,7 @@ struct Harness
     Harness()
     {
         juce::String error;
-        plugin = loadVst3Plugin (juce::File (juce::SystemStats::getEnvironmentVariable ("KIVO_BUNDLE", {})), 48000.0,
+        plugin = loadPlugin ({ PluginFormatKind::vst3, juce::SystemStats::getEnvironmentVariable ("KIVO_BUNDLE", {}) }, 48000.0,
                                  512, error);
         if (plugin == nullptr)
             fail ("set KIVO_BUNDLE to the plug-in bundle: " + error);
@@ -35,12 +35,12 @@ struct Harness
     juce::MemoryBlock getState()
     {
         juce::MemoryBlock state;
-        if (! readComponentState (*plugin->instance, state))
+        if (! readPluginState (*plugin->instance, state))
             fail ("getState failed");
         return state;
     }
 
-    void setState (const juce::MemoryBlock& state) { writeComponentState (*plugin->instance, state); }
+    void setState (const juce::MemoryBlock& state) { writePluginState (*plugin->instance, state); }
 };
 } // namespace
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)

@@ -19,7 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libclang-rt-14-dev
   libsndfile1-dev libebur128-dev  # kivo-host: audio files, loudness
   xvfb xauth x11-utils espeak-ng sox
-  ardour  # its headless VST3 scanner is a second, independent host in the tests
+  lv2-dev sordi  # lv2_validate checks the LV2 bundle's Turtle
+  ardour  # its headless VST3 scanner and Lua session are independent hosts in the tests
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -15,7 +15,7 @@ namespace
 {
 struct BatchOptions
 {
-    juce::String bundle;
+    PluginLocation plugin;
     BatchOutputs outputs;
     int jobs = juce::SystemStats::getNumCpus();
     bool quiet = false;
@@ -30,7 +30,7 @@ BatchOptions parseBatchOptions (const juce::StringArray& args)
     if (args.size() < 2)
         fail (usageText, exitUsage);
     BatchOptions options;
-    options.bundle = fileFromArgument (args[1]).getFullPathName();
+    options.plugin = pluginLocationFromArgument (args[1]);
     for (int i = 2; i < args.size(); ++i)
     {
         const auto& flag = args[i];
@@ -71,6 +71,7 @@ BatchOptions parseBatchOptions (const juce::StringArray& args)
         fail ("batch needs --out DIR", exitUsage);
     if (options.inputs.isEmpty())
         fail ("batch needs at least one input file or folder", exitUsage);
+    requireVst3ForVstPresets (options.plugin.kind, options.settings, options.vstPresetOut);
     return options;
 }
 
@@ -79,7 +80,7 @@ BatchOptions parseBatchOptions (const juce::StringArray& args)
 void checkSettings (const BatchOptions& options)
 {
     juce::String error;
-    const auto plugin = loadVst3Plugin (options.bundle, 48000.0, options.blockSize.getIntValue(), error);
+    const auto plugin = loadPlugin (options.plugin, 48000.0, options.blockSize.getIntValue(), error);
     if (plugin == nullptr)
         fail (error);
     applyPluginSettings (*plugin->instance, options.settings);
@@ -204,7 +205,8 @@ juce::var summaryJson (const std::vector<BatchItem>& items, const Totals& totals
     total->setProperty ("jobs", totals.jobs);
 
     auto* root = new juce::DynamicObject();
-    root->setProperty ("bundle", options.bundle);
+    root->setProperty ("bundle", options.plugin.pathOrUri);
+    root->setProperty ("format", formatName (options.plugin.kind));
     root->setProperty ("settings", options.settings.asArguments());
     root->setProperty ("files", files);
     root->setProperty ("totals", juce::var (total));
@@ -233,7 +235,7 @@ void renderAll (std::vector<BatchItem>& items, const BatchOptions& options, Batc
             ++filesDone;
         }
 
-    juce::StringArray renderArguments { options.bundle, "--block", options.blockSize };
+    juce::StringArray renderArguments { options.plugin.pathOrUri, "--block", options.blockSize };
     renderArguments.addArray (options.settings.asArguments());
     if (options.outputs.floatWav)
         renderArguments.add ("--float");
@@ -254,8 +256,6 @@ void renderAll (std::vector<BatchItem>& items, const BatchOptions& options, Batc
 int runBatch (const juce::StringArray& args)
 {
     const auto options = parseBatchOptions (args);
-    if (! juce::File (options.bundle).exists())
-        fail ("no VST3 bundle at " + options.bundle);
     if (! options.outputs.folder.createDirectory())
         fail ("cannot create the output folder " + options.outputs.folder.getFullPathName());
     checkSettings (options);

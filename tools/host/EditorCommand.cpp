@@ -29,7 +29,7 @@ int runEditor (const juce::StringArray& args)
     }
 
     juce::String error;
-    const auto plugin = loadVst3Plugin (fileFromArgument (args[1]), 48000.0, 512, error);
+    const auto plugin = loadPlugin (pluginLocationFromArgument (args[1]), 48000.0, 512, error);
     if (plugin == nullptr)
         fail (error);
     plugin->instance->prepareToPlay (48000.0, 512);

@@ -1,5 +1,5 @@
-// kivo-host info: what the module's factory reports, then the plug-in's buses, MIDI,
-// latency, tail, programs and parameters as a host sees them.
+// kivo-host info: what the VST3 module's factory or the LV2 bundle's description reports,
+// then the plug-in's buses, MIDI, latency, tail, programs and parameters as a host sees them.
 
 #include "CommandLine.h"
 #include "FactoryInfo.h"
@@ -28,6 +28,14 @@ void printFactory (const FactoryInfo& factory)
         printLine (prefix + "cardinality: " + juce::String::toHexString (c.cardinality));
         printLine (prefix + "flags: " + juce::String (c.classFlags));
     }
+}
+
+void printDescription (const juce::PluginDescription& description)
+{
+    printLine ("uri: " + description.fileOrIdentifier);
+    printLine ("name: " + description.name);
+    printLine ("vendor: " + description.manufacturerName);
+    printLine ("category: " + description.category);
 }
 
 void printInstance (juce::AudioPluginInstance& instance)
@@ -60,7 +68,8 @@ void printInstance (juce::AudioPluginInstance& instance)
             id = hosted->getParameterID();
         const auto defaultValue = p->getDefaultValue();
         printLine ("parameter " + juce::String (i) + ": id " + id + ", \"" + p->getName (1024) + "\", default " +
-                   juce::String (defaultValue, 6) + " (\"" + p->getText (defaultValue, 1024) + "\")");
+                   juce::String (defaultValue, 6) + " (\"" + p->getText (defaultValue, 1024) + "\"), range \"" +
+                   p->getText (0.0f, 1024) + "\" to \"" + p->getText (1.0f, 1024) + "\"");
     }
 }
 } // namespace
@@ -70,19 +79,22 @@ int runInfo (const juce::StringArray& args)
     if (args.size() != 2)
         fail (usageText, exitUsage);
 
-    const auto bundle = fileFromArgument (args[1]);
-    if (! bundle.exists())
-        fail ("no VST3 bundle at " + bundle.getFullPathName());
-
-    FactoryInfo factory;
-    if (const auto error = readFactoryInfo (bundle, factory); error.isNotEmpty())
-        fail (error);
-    printFactory (factory);
+    const auto location = pluginLocationFromArgument (args[1]);
+    printLine ("format: " + formatName (location.kind));
+    if (location.kind == PluginFormatKind::vst3)
+    {
+        FactoryInfo factory;
+        if (const auto error = readFactoryInfo (location.pathOrUri, factory); error.isNotEmpty())
+            fail (error);
+        printFactory (factory);
+    }
 
     juce::String error;
-    const auto plugin = loadVst3Plugin (bundle, 48000.0, 512, error);
+    const auto plugin = loadPlugin (location, 48000.0, 512, error);
     if (plugin == nullptr)
         fail (error);
+    if (location.kind == PluginFormatKind::lv2)
+        printDescription (plugin->description);
     printInstance (*plugin->instance);
     return exitOk;
 }

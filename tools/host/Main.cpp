@@ -1,6 +1,6 @@
-// kivo-host: loads a VST3 bundle by path through its module entry points, the way a DAW
-// does, and describes it, renders audio files through it, writes presets for it or shows
-// its editor.
+// kivo-host: loads a VST3 or LV2 plug-in the way a DAW does (a VST3 bundle through its
+// module entry points, an LV2 bundle or installed URI through lilv) and describes it,
+// renders audio files through it, writes presets for it or shows its editor.
 
 #include "CommandLine.h"
 #include "EditorWindow.h"
@@ -9,19 +9,23 @@
 
 const char* const usageText =
     "usage:\n"
-    "  kivo-host info BUNDLE\n"
-    "  kivo-host render BUNDLE IN OUT [--rate R] [--block N] [SETTINGS] [--float] [--delta FILE]\n"
+    "  kivo-host info PLUGIN\n"
+    "  kivo-host render PLUGIN IN OUT [--rate R] [--block N] [SETTINGS] [--float] [--delta FILE]\n"
     "                   [--report FILE.png] [--save-state FILE] [--save-vstpreset FILE] [--realtime]\n"
     "                   [--progress-lines]\n"
-    "  kivo-host batch BUNDLE --out DIR [--jobs N] [--block N] [SETTINGS] [--float] [--delta] [--report]\n"
+    "  kivo-host batch PLUGIN --out DIR [--jobs N] [--block N] [SETTINGS] [--float] [--delta] [--report]\n"
     "                  [--force] [--quiet] [--save-vstpreset FILE] INPUT...\n"
-    "  kivo-host presets [BUNDLE --write DIR]\n"
-    "  kivo-host editor BUNDLE [--screenshot FILE] [--seconds S] [--silent]\n"
+    "  kivo-host presets [VST3BUNDLE --write DIR]\n"
+    "  kivo-host editor PLUGIN [--screenshot FILE] [--seconds S] [--silent]\n"
     "\n"
-    "SETTINGS: a starting point, --preset NAME (kivo-host presets lists them), --state FILE (a\n"
-    "component state, as --save-state writes it) or --vstpreset FILE (a DAW's VST3 preset), and on\n"
-    "top of it --set ID=VALUE ...: ID is a parameter's string ID (such as lo2), its VST3 number,\n"
-    "index or name; VALUE a plain value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
+    "PLUGIN: the path of a VST3 bundle or of an LV2 bundle (*.lv2), or the URI of an LV2 plug-in\n"
+    "installed in ~/.lv2, /usr/local/lib/lv2 or /usr/lib/lv2.\n"
+    "\n"
+    "SETTINGS: a starting point, --preset NAME (kivo-host presets lists them), --state FILE (the\n"
+    "plug-in's state as --save-state writes it: a VST3 component state, or an LV2 state as Turtle)\n"
+    "or --vstpreset FILE (a DAW's VST3 preset, for VST3 plug-ins), and on top of it --set ID=VALUE\n"
+    "...: ID is a parameter's string ID (such as lo2), its VST3 number, index or name; VALUE a plain\n"
+    "value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
     "\n"
     "render processes offline, as a DAW does when it exports: as fast as the plug-in goes, with\n"
     "the plug-in told so; --realtime instead delivers the blocks at the pace of playback. Audio\n"

@@ -6,14 +6,26 @@ juce::uint32 vst3IdForStringId (const juce::String& stringId)
     return static_cast<juce::uint32> (stringId.hashCode()) & 0x7fffffffu;
 }
 
+namespace
+{
+juce::String lv2StringIdOf (const juce::String& parameterUri)
+{
+    // JUCE's LV2 client: the plug-in's URI, a colon and the string ID.
+    return parameterUri.fromLastOccurrenceOf (":", false, false);
+}
+} // namespace
+
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& key)
 {
     const auto& params = processor.getParameters();
 
     for (auto* p : params)
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p))
-            if (withId->getParameterID() == juce::String (vst3IdForStringId (key)) || withId->getParameterID() == key)
+        {
+            const auto id = withId->getParameterID();
+            if (id == key || id == juce::String (vst3IdForStringId (key)) || lv2StringIdOf (id) == key)
                 return p;
+        }
 
     for (auto* p : params)
         if (p->getName (1024) == key)

@@ -2,9 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A JUCE-hosted VST3 plug-in reports each parameter's numeric VST3 ID; a JUCE-built
-// plug-in derives it from its string ID. These helpers let a user name a parameter by
-// its string ID ("lo2"), numeric ID, index or display name.
+// A JUCE-hosted VST3 plug-in reports each parameter's numeric VST3 ID, an LV2 plug-in its
+// URI; a JUCE-built plug-in derives both from its string ID. These helpers let a user name
+// a parameter by its string ID ("lo2"), numeric VST3 ID, index or display name.
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& key);
 
 // The numeric VST3 ID that a JUCE plug-in gives the parameter with this string ID.

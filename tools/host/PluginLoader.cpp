@@ -1,5 +1,7 @@
 #include "PluginLoader.h"
 
+#include "CommandLine.h"
+
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
 
@@ -26,41 +28,74 @@ Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
 }
 } // namespace
 
-std::unique_ptr<LoadedPlugin> loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize,
-                                              juce::String& error)
+PluginLocation pluginLocationFromArgument (const juce::String& argument)
 {
-    if (! bundle.exists())
-    {
-        error = "no VST3 bundle at " + bundle.getFullPathName();
-        return nullptr;
-    }
+    const auto file = fileFromArgument (argument);
+    if (file.exists())
+        return { file.hasFileExtension ("lv2") ? PluginFormatKind::lv2 : PluginFormatKind::vst3,
+                 file.getFullPathName() };
+    const auto scheme = argument.upToFirstOccurrenceOf (":", false, false);
+    if (argument.contains (":") && scheme.length() > 1 && scheme.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789+-."))
+        return { PluginFormatKind::lv2, argument };
+    fail ("no plug-in bundle at " + file.getFullPathName());
+}
 
+juce::String formatName (PluginFormatKind kind) { return kind == PluginFormatKind::lv2 ? "LV2" : "VST3"; }
+
+PluginFormatKind formatOf (const juce::AudioPluginInstance& instance)
+{
+    return instance.getPluginDescription().pluginFormatName == juce::LV2PluginFormat::getFormatName()
+               ? PluginFormatKind::lv2
+               : PluginFormatKind::vst3;
+}
+
+juce::String formatNameWithArticle (PluginFormatKind kind)
+{
+    return kind == PluginFormatKind::lv2 ? "an LV2" : "a VST3";
+}
+
+std::unique_ptr<LoadedPlugin> loadPlugin (const PluginLocation& location, double sampleRate, int blockSize,
+                                          juce::String& error)
+{
     auto plugin = std::make_unique<LoadedPlugin>();
+    plugin->kind = location.kind;
+    if (location.kind == PluginFormatKind::lv2)
+        plugin->format = std::make_unique<juce::LV2PluginFormat>();
+    else
+        plugin->format = std::make_unique<juce::VST3PluginFormat>();
+
+    const auto what = location.kind == PluginFormatKind::lv2 && ! juce::File::isAbsolutePath (location.pathOrUri)
+                          ? "no LV2 plug-in installed with the URI " + location.pathOrUri
+                          : location.pathOrUri + " is not a loadable " + formatName (location.kind) + " plug-in";
     juce::OwnedArray<juce::PluginDescription> found;
-    plugin->format.findAllTypesForFile (found, bundle.getFullPathName());
+    plugin->format->findAllTypesForFile (found, location.pathOrUri);
     if (found.isEmpty())
     {
-        error = bundle.getFullPathName() + " is not a loadable VST3 plug-in";
+        error = what;
         return nullptr;
     }
 
     plugin->description = *found.getFirst();
     juce::String reason;
     plugin->instance =
-        plugin->format.createInstanceFromDescription (plugin->description, sampleRate, blockSize, reason);
+        plugin->format->createInstanceFromDescription (plugin->description, sampleRate, blockSize, reason);
     if (plugin->instance == nullptr)
     {
-        error = "cannot create the plug-in from " + bundle.getFullPathName() + ": " + reason;
+        error = "cannot create the plug-in from " + location.pathOrUri + ": " + reason;
         return nullptr;
     }
     return plugin;
 }
 
-bool readComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock& state)
+bool readPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& state)
 {
     auto* component = componentOf (instance);
     if (component == nullptr)
-        return false;
+    {
+        state.reset();
+        instance.getStateInformation (state);
+        return ! state.isEmpty();
+    }
     auto* stream = new Steinberg::MemoryStream();
     Steinberg::IPtr<Steinberg::IBStream> owner (stream, false);
     if (component->getState (stream) != Steinberg::kResultOk)
@@ -69,10 +104,21 @@ bool readComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock&
     return true;
 }
 
-bool writeComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
 {
+    // An LV2 state is Turtle text naming the plug-in it applies to. JUCE's LV2 hosting reports
+    // no refusal, and a VST3 plug-in may take any bytes without complaint, so the host tells
+    // the two apart itself.
+    const auto lv2Subject = juce::String ("lv2:appliesTo <");
     auto* component = componentOf (instance);
     if (component == nullptr)
+    {
+        if (! state.toString().contains (lv2Subject + instance.getPluginDescription().fileOrIdentifier + ">"))
+            return false;
+        instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        return true;
+    }
+    if (state.toString().contains (lv2Subject))
         return false;
     // MemoryStream only reads from memory it is given, whatever its constructor's type says.
     auto* stream = new Steinberg::MemoryStream (const_cast<void*> (state.getData()),

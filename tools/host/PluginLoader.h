@@ -4,24 +4,49 @@
 
 #include <memory>
 
-// A VST3 plug-in loaded from its bundle the way a DAW loads it, and its component state
-// (what a DAW stores in a project) read and written through the VST3 interface itself.
+// A VST3 or LV2 plug-in loaded the way a DAW loads it, and its state (what a DAW stores in a
+// project) read and written through the format's own interface.
+enum class PluginFormatKind
+{
+    vst3,
+    lv2
+};
+
+// Where a plug-in comes from: a VST3 bundle's path, an LV2 bundle's path, or the URI of an
+// LV2 plug-in installed where LV2 hosts look (~/.lv2, /usr/lib/lv2, /usr/local/lib/lv2).
+struct PluginLocation
+{
+    PluginFormatKind kind = PluginFormatKind::vst3;
+    juce::String pathOrUri;
+};
+
+// A command line's plug-in argument: an existing folder or file is a bundle (LV2 when it is
+// named *.lv2), anything else with a URI scheme an LV2 URI; throws a Failure otherwise.
+PluginLocation pluginLocationFromArgument (const juce::String& argument);
+
+juce::String formatName (PluginFormatKind kind);
+juce::String formatNameWithArticle (PluginFormatKind kind); // "an LV2"
+PluginFormatKind formatOf (const juce::AudioPluginInstance& instance);
+
 struct LoadedPlugin
 {
-    juce::VST3PluginFormat format;
+    PluginFormatKind kind = PluginFormatKind::vst3;
+    std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
-// The plug-in in `bundle`, or nullptr with the reason in `error`.
-std::unique_ptr<LoadedPlugin> loadVst3Plugin (const juce::File& bundle, double sampleRate, int blockSize,
-                                              juce::String& error);
+// The plug-in at `location`, or nullptr with the reason in `error`.
+std::unique_ptr<LoadedPlugin> loadPlugin (const PluginLocation& location, double sampleRate, int blockSize,
+                                          juce::String& error);
 
-// IComponent::getState into `state`; false when the plug-in gives none.
-bool readComponentState (juce::AudioPluginInstance& instance, juce::MemoryBlock& state);
+// The plug-in's state into `state`: a VST3 plug-in's component state (IComponent::getState),
+// an LV2 plug-in's state as Turtle text (as LV2 hosts save it); false when it gives none.
+bool readPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& state);
 
-// IComponent::setState from `state`; false when the plug-in refuses it.
-bool writeComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
+// Restores a state that readPluginState gave for the same format; false when the plug-in
+// refuses it or it is not a state of the plug-in's format.
+bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
 
 // The plug-in's settings as a .vstpreset file's contents (the component's and the
 // controller's state, as DAWs save presets); false when it gives none.

@@ -79,14 +79,30 @@ juce::StringArray PluginSettings::asArguments() const
     return args;
 }
 
+void requireVst3ForVstPresets (PluginFormatKind kind, const PluginSettings& settings, const juce::File& vstPresetOut)
+{
+    if (kind == PluginFormatKind::vst3)
+        return;
+    if (settings.vstPreset != juce::File())
+        fail ("--vstpreset is for VST3 plug-ins (--state takes " + formatNameWithArticle (kind) + " state)",
+              exitUsage);
+    if (vstPresetOut != juce::File())
+        fail ("--save-vstpreset is for VST3 plug-ins (--save-state saves " + formatNameWithArticle (kind) + " state)",
+              exitUsage);
+}
+
 void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings)
 {
     if (const auto* preset = findNamedPreset (settings.presetName))
         setParameters (instance,
                        juce::StringArray (preset->settings.data(), static_cast<int> (preset->settings.size())),
                        " in the preset " + settings.presetName + ": it is made for OA VoRidod");
-    if (settings.state != juce::File() && ! writeComponentState (instance, loadFile (settings.state, "state file")))
-        fail ("the plug-in refused the state in " + settings.state.getFullPathName());
+    if (settings.state != juce::File() && ! writePluginState (instance, loadFile (settings.state, "state file")))
+    {
+        const auto kind = formatOf (instance);
+        fail ("the plug-in refused the state in " + settings.state.getFullPathName() + " (" +
+              formatNameWithArticle (kind) + " plug-in takes a state saved from it through " + formatName (kind) + ")");
+    }
     if (settings.vstPreset != juce::File() && ! writeVstPreset (instance, loadFile (settings.vstPreset, "preset file")))
         fail (settings.vstPreset.getFullPathName() + " is not a VST3 preset of this plug-in");
     setParameters (instance, settings.changes, {});
@@ -109,7 +125,7 @@ void settleSettings (juce::AudioPluginInstance& instance)
 void saveStateFile (juce::AudioPluginInstance& instance, const juce::File& file)
 {
     juce::MemoryBlock state;
-    if (! readComponentState (instance, state))
+    if (! readPluginState (instance, state))
         fail ("the plug-in gave no state");
     writeFileInPlace (file, state.getData(), state.getSize());
 }

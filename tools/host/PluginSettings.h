@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PluginLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // The settings a render starts from (a named preset, a component state or a .vstpreset
@@ -17,6 +19,10 @@ struct PluginSettings
     // The options again, for a render in another process.
     juce::StringArray asArguments() const;
 };
+
+// .vstpreset files belong to VST3: throws a usage Failure when `settings` read one or
+// `vstPresetOut` would write one for a plug-in of another format.
+void requireVst3ForVstPresets (PluginFormatKind kind, const PluginSettings& settings, const juce::File& vstPresetOut);
 
 // Applies `settings` to a fresh instance; throws a Failure when one cannot be applied.
 void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings);

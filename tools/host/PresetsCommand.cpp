@@ -23,20 +23,22 @@ void listPresets()
 }
 
 // One instance writes them all, each from the fresh instance's own state.
-void writePresets (const juce::File& bundle, const juce::File& folder)
+void writePresets (const PluginLocation& plugin, const juce::File& folder)
 {
     juce::String error;
-    const auto plugin = loadVst3Plugin (bundle, presetRateHz, presetBlockSize, error);
-    if (plugin == nullptr)
+    if (plugin.kind != PluginFormatKind::vst3)
+        fail ("presets are written as .vstpreset files, from the VST3 bundle");
+    const auto loaded = loadPlugin (plugin, presetRateHz, presetBlockSize, error);
+    if (loaded == nullptr)
         fail (error);
-    auto& instance = *plugin->instance;
+    auto& instance = *loaded->instance;
     juce::MemoryBlock freshState;
-    if (! readComponentState (instance, freshState))
+    if (! readPluginState (instance, freshState))
         fail ("the plug-in gave no state");
 
     for (const auto& preset : namedPresets())
     {
-        if (! writeComponentState (instance, freshState))
+        if (! writePluginState (instance, freshState))
             fail ("the plug-in refused its own state");
         PluginSettings settings;
         settings.presetName = preset.name;
@@ -58,11 +60,11 @@ int runPresets (const juce::StringArray& args)
         return exitOk;
     }
     if (args.size() != 4 || args[2] != "--write")
-        fail ("usage: kivo-host presets [BUNDLE --write DIR]", exitUsage);
+        fail ("usage: kivo-host presets [VST3BUNDLE --write DIR]", exitUsage);
 
     const auto folder = fileFromArgument (args[3]);
     if (! folder.createDirectory())
         fail ("cannot create the folder " + folder.getFullPathName());
-    writePresets (fileFromArgument (args[1]), folder);
+    writePresets (pluginLocationFromArgument (args[1]), folder);
     return exitOk;
 }

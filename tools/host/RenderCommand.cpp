@@ -15,7 +15,8 @@ namespace
 {
 struct RenderOptions
 {
-    juce::File bundle, input, output, delta, report, stateOut, vstPresetOut;
+    PluginLocation plugin;
+    juce::File input, output, delta, report, stateOut, vstPresetOut;
     double sampleRate = 0.0; // 0: the input file's rate
     int blockSize = 512;
     bool realtime = false, floatOutput = false, progressLines = false;
@@ -28,7 +29,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         fail (usageText, exitUsage);
 
     RenderOptions options;
-    options.bundle = fileFromArgument (args[1]);
+    options.plugin = pluginLocationFromArgument (args[1]);
     options.input = fileFromArgument (args[2]);
     options.output = fileFromArgument (args[3]);
 
@@ -68,6 +69,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else
             options.report = fileFromArgument (value);
     }
+    requireVst3ForVstPresets (options.plugin.kind, options.settings, options.vstPresetOut);
     return options;
 }
 
@@ -107,7 +109,7 @@ AudioFileFormat outputFormatOf (const RenderOptions& options, const AudioFileFor
 std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const AudioFileFormat& input)
 {
     juce::String error;
-    auto plugin = loadVst3Plugin (options.bundle, input.sampleRate, options.blockSize, error);
+    auto plugin = loadPlugin (options.plugin, input.sampleRate, options.blockSize, error);
     if (plugin == nullptr)
         fail (error);
     auto& instance = *plugin->instance;
@@ -118,13 +120,24 @@ std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const
     layout.outputBuses.add (channelSet);
     if (! instance.setBusesLayout (layout))
         fail ("the plug-in does not take " + channelSet.getDescription() + " in and out");
-    applyPluginSettings (instance, options.settings);
+
+    // JUCE's LV2 hosting makes a new instance in prepareToPlay and carries over what the
+    // plug-in's state holds, which leaves out a bypass set before: LV2 settings go to the
+    // prepared instance.
+    const bool settingsBeforePrepare = plugin->kind == PluginFormatKind::vst3;
+    if (settingsBeforePrepare)
+        applyPluginSettings (instance, options.settings);
 
     // An export: the plug-in learns it is not real time before it is prepared, as the
     // process mode of its processing setup.
     instance.setNonRealtime (! options.realtime);
     instance.setRateAndBufferSizeDetails (input.sampleRate, options.blockSize);
     instance.prepareToPlay (input.sampleRate, options.blockSize);
+    if (! settingsBeforePrepare)
+    {
+        applyPluginSettings (instance, options.settings);
+        instance.setNonRealtime (! options.realtime); // a restored state brings its own free-wheeling flag
+    }
     return plugin;
 }
 
