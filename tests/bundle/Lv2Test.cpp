@@ -1,0 +1,222 @@
+// The LV2 bundle beside the VST3 one, through kivo-host: the same plug-in to a host, the same
+// sound, and a state of its own.
+#include "BitIdentical.h"
+#include "BundleFixture.h"
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+constexpr auto pluginUri = "urn:ostrel-audio:oa-voridod";
+
+// Sets an environment variable for the test's lifetime (kivo-host inherits it).
+struct ScopedEnvironment
+{
+    juce::String name, previous;
+    bool wasSet;
+
+    ScopedEnvironment (const juce::String& nameIn, const juce::String& value)
+        : name (nameIn), previous (environment (nameIn.toRawUTF8())),
+          wasSet (std::getenv (nameIn.toRawUTF8()) != nullptr)
+    {
+        setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (wasSet)
+            setenv (name.toRawUTF8(), previous.toRawUTF8(), 1);
+        else
+            unsetenv (name.toRawUTF8());
+    }
+};
+
+juce::String quotedAfter (const juce::String& line, const juce::String& marker)
+{
+    return line.fromFirstOccurrenceOf (marker + "\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+}
+} // namespace
+
+struct Lv2Test : BundleTest
+{
+    juce::String lv2Bundle = KIVO_LV2_BUNDLE_PATH;
+    juce::File input;
+
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        input = writeWav ("in.wav", 2, 48000.0, 48000 + 123);
+    }
+
+    // Renders `input` through `plugin` with `options`; the output file.
+    juce::File render (const juce::String& plugin, const juce::String& name, const juce::StringArray& options)
+    {
+        const auto out = dir.getChildFile (name + ".wav");
+        juce::StringArray args { "render", plugin, input.getFullPathName(), out.getFullPathName() };
+        args.addArray (options);
+        const auto result = runHost (args);
+        EXPECT_EQ (result.exitCode, 0) << args.joinIntoString (" ") << "\n" << result.output;
+        return out;
+    }
+};
+
+TEST_F (Lv2Test, InfoShowsTheSameParametersRangesAndDefaultsAsThePlugin)
+{
+    const auto result = runHost ({ "info", lv2Bundle });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto& out = result.output;
+    for (const auto* line : {
+             "format: LV2\n",
+             "uri: urn:ostrel-audio:oa-voridod\n",
+             "name: OA VoRidod\n",
+             "vendor: Ostrel Audio\n",
+             "category: Dynamics Plugin\n",
+             "input bus 0: Input, Stereo, 2 channels\n",
+             "output bus 0: Output, Stereo, 2 channels\n",
+             "latency: 0 samples\n",
+             "parameters: 41\n",
+             "\"Bypass\", default 0.000000 (\"Off\"), range \"Off\" to \"On\"\n",
+         })
+        EXPECT_TRUE (out.contains (line)) << "missing: " << line << "\n" << out;
+
+    // Every parameter of the plug-in, with its name, its range and its default as plain values.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    KivoAudioProcessor processor;
+    ASSERT_EQ (processor.getParameters().size(), 40);
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        ASSERT_NE (ranged, nullptr);
+        const auto id = ranged->getParameterID();
+        const auto line = out.fromFirstOccurrenceOf ("id des:" + juce::String (pluginUri) + ":" + id + ", ", false, false)
+                              .upToFirstOccurrenceOf ("\n", false, false);
+        ASSERT_TRUE (line.startsWith ("\"" + ranged->getName (100) + "\", default ")) << id << ": " << line;
+
+        const auto range = ranged->getNormalisableRange();
+        const auto defaultPlain = range.convertFrom0to1 (ranged->getDefaultValue());
+        if (ranged->isBoolean())
+        {
+            EXPECT_EQ (quotedAfter (line, "("), defaultPlain > 0.5f ? "On" : "Off") << id;
+            EXPECT_TRUE (line.endsWith ("range \"Off\" to \"On\"")) << id << ": " << line;
+            continue;
+        }
+        EXPECT_FLOAT_EQ (quotedAfter (line, "(").getFloatValue(), defaultPlain) << id << ": " << line;
+        EXPECT_FLOAT_EQ (quotedAfter (line, "range ").getFloatValue(), range.start) << id << ": " << line;
+        EXPECT_FLOAT_EQ (quotedAfter (line, " to ").getFloatValue(), range.end) << id << ": " << line;
+    }
+}
+
+// Same settings, same samples: the LV2 render equals the VST3 render bit for bit, with values
+// that a normalised float cannot address exactly in a linear range among them.
+TEST_F (Lv2Test, RendersAreBitIdenticalToTheVst3Bundle)
+{
+    struct Case
+    {
+        juce::StringArray options;
+        bool cuts;
+    };
+    const Case cases[] {
+        { {}, false },
+        { { "--preset", "voice-deess" }, true },
+        { { "--preset", "voice-resonances", "--block", "333" }, true },
+        { { "--preset", "gentle-mix", "--set", "Bypass=on" }, false },
+        { { "--set", "on2=on", "--set", "lo2=1500.01", "--set", "hi2=7777.7", "--set", "q2=7.77", "--set",
+            "atk2=0.21", "--set", "rel2=123.4", "--set", "depth2=17.3", "--block", "64" },
+          true },
+        { { "--set", "on0=on", "--set", "full0=on", "--set", "on1=on", "--set", "auto1=on", "--rate", "44100" }, true },
+    };
+    const auto original = readWav (input);
+    for (const auto& [options, cuts] : cases)
+    {
+        const auto vst3 = readWav (render (bundle, "vst3", options));
+        const auto lv2 = readWav (render (lv2Bundle, "lv2", options));
+        EXPECT_EQ (! bitIdentical (original, lv2), cuts) << options.joinIntoString (" ");
+        EXPECT_TRUE (bitIdentical (vst3, lv2)) << options.joinIntoString (" ");
+    }
+}
+
+TEST_F (Lv2Test, AStateRestoresTheSoundAndStaysWithItsFormat)
+{
+    const auto lv2State = dir.getChildFile ("state.ttl");
+    const auto vst3State = dir.getChildFile ("state.vst3");
+    const juce::StringArray settings { "--preset", "gentle-mix", "--set", "lo2=1500.01", "--set", "Slot 2 Depth=9.9" };
+    auto withSaving = settings;
+    withSaving.addArray ({ "--save-state", lv2State.getFullPathName() });
+    const auto first = readWav (render (lv2Bundle, "first", withSaving));
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (lv2State.loadFileAsData (saved));
+    EXPECT_TRUE (saved.toString().contains ("lv2:appliesTo <urn:ostrel-audio:oa-voridod>")) << saved.toString();
+
+    const auto again = dir.getChildFile ("again.ttl");
+    const auto restored =
+        readWav (render (lv2Bundle, "restored", { "--state", lv2State.getFullPathName(), "--save-state",
+                                                  again.getFullPathName() }));
+    EXPECT_TRUE (bitIdentical (first, restored));
+    EXPECT_TRUE (again.hasIdenticalContentTo (lv2State));
+
+    // A state belongs to the format it was saved through; .vstpreset files to VST3.
+    auto vst3Saving = settings;
+    vst3Saving.addArray ({ "--save-state", vst3State.getFullPathName() });
+    render (bundle, "vst3", vst3Saving);
+    const auto out = dir.getChildFile ("refused.wav").getFullPathName();
+    struct Refusal
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* message;
+    };
+    const Refusal refusals[] {
+        { { "render", lv2Bundle, input.getFullPathName(), out, "--state", vst3State.getFullPathName() },
+          1,
+          "(an LV2 plug-in takes a state saved from it through LV2)" },
+        { { "render", bundle, input.getFullPathName(), out, "--state", lv2State.getFullPathName() },
+          1,
+          "(a VST3 plug-in takes a state saved from it through VST3)" },
+        { { "render", lv2Bundle, input.getFullPathName(), out, "--vstpreset", vst3State.getFullPathName() },
+          2,
+          "--vstpreset is for VST3 plug-ins" },
+        { { "batch", lv2Bundle, "--out", dir.getFullPathName(), "--save-vstpreset", out, input.getFullPathName() },
+          2,
+          "--save-vstpreset is for VST3 plug-ins" },
+        { { "presets", lv2Bundle, "--write", dir.getFullPathName() }, 1, "from the VST3 bundle" },
+    };
+    for (const auto& refusal : refusals)
+    {
+        const auto result = runHost (refusal.args);
+        EXPECT_EQ (result.exitCode, refusal.exitCode) << result.output;
+        EXPECT_TRUE (result.output.contains (refusal.message)) << result.output;
+    }
+    EXPECT_FALSE (juce::File (out).exists());
+}
+
+// A URI finds the copy installed where LV2 hosts look; a path loads that very bundle, also
+// when another copy of the plug-in is installed.
+TEST_F (Lv2Test, AUriFindsTheInstalledCopyAndAPathLoadsItsOwnBundle)
+{
+    const auto home = dir.getChildFile ("home");
+    const auto installed = home.getChildFile (".lv2/OA VoRidod.lv2");
+    ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (lv2Bundle).copyDirectoryTo (installed));
+    const auto description = installed.getChildFile ("dsp.ttl");
+    ASSERT_TRUE (description.replaceWithText (description.loadFileAsString().replace (
+        "doap:name \"OA VoRidod\"", "doap:name \"Installed VoRidod\"")));
+    const ScopedEnvironment scopedHome ("HOME", home.getFullPathName());
+
+    auto result = runHost ({ "info", pluginUri });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("name: Installed VoRidod\n")) << result.output;
+
+    result = runHost ({ "info", lv2Bundle });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("name: OA VoRidod\n")) << result.output;
+
+    const auto viaUri = readWav (render (pluginUri, "uri", { "--preset", "voice-deess" }));
+    EXPECT_TRUE (bitIdentical (viaUri, readWav (render (bundle, "vst3", { "--preset", "voice-deess" }))));
+
+    result = runHost ({ "info", "urn:ostrel-audio:not-installed" });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("no LV2 plug-in installed with the URI urn:ostrel-audio:not-installed"))
+        << result.output;
+}

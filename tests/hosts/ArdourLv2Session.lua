@@ -1,0 +1,21 @@
+-- Ardour's headless Lua session: finds the LV2 plug-in by URI, puts it on a track, saves the
+-- session (with the plug-in's state) and opens it again.
+local folder = os.getenv ("KIVO_ARDOUR_SESSION")
+AudioEngine:set_backend ("None (Dummy)", "", "")
+
+local s = create_session (folder, "voice", 48000)
+assert (s, "no session")
+local p = ARDOUR.LuaAPI.new_plugin (s, "urn:ostrel-audio:oa-voridod", ARDOUR.PluginType.LV2, "")
+assert (not p:isnil (), "the plug-in was not found")
+local plugin = p:to_insert ():plugin (0)
+print ("plugin: " .. plugin:name () .. " by " .. plugin:maker () .. ", " .. plugin:get_info ().category)
+
+local track = s:new_audio_track (2, 2, nil, 1, "voice", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+assert (track:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")
+s:save_state ("", false, false, false, false, false)
+close_session ()
+
+s = load_session (folder, "voice")
+assert (s, "the saved session did not open")
+print ("reopened: " .. s:route_by_name ("voice"):nth_plugin (0):name ())
+close_session ()
