@@ -19,8 +19,8 @@ struct Harness
     Harness()
     {
         juce::String error;
-        plugin = loadPlugin ({ PluginFormatKind::vst3, juce::SystemStats::getEnvironmentVariable ("KIVO_BUNDLE", {}) }, 48000.0,
-                                 512, error);
+        plugin = loadPlugin ({ PluginFormatKind::vst3, juce::SystemStats::getEnvironmentVariable ("KIVO_BUNDLE", {}) },
+                             48000.0, 512, error);
         if (plugin == nullptr)
             fail ("set KIVO_BUNDLE to the plug-in bundle: " + error);
         validState = getState();

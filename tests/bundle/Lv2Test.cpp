@@ -17,8 +17,9 @@ struct ScopedEnvironment
     bool wasSet;
 
     ScopedEnvironment (const juce::String& nameIn, const juce::String& value)
-        : name (nameIn), previous (environment (nameIn.toRawUTF8())),
-          wasSet (std::getenv (nameIn.toRawUTF8()) != nullptr)
+        : name (nameIn)
+        , previous (environment (nameIn.toRawUTF8()))
+        , wasSet (std::getenv (nameIn.toRawUTF8()) != nullptr)
     {
         setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
     }
@@ -89,8 +90,9 @@ TEST_F (Lv2Test, InfoShowsTheSameParametersRangesAndDefaultsAsThePlugin)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         ASSERT_NE (ranged, nullptr);
         const auto id = ranged->getParameterID();
-        const auto line = out.fromFirstOccurrenceOf ("id des:" + juce::String (pluginUri) + ":" + id + ", ", false, false)
-                              .upToFirstOccurrenceOf ("\n", false, false);
+        const auto line =
+            out.fromFirstOccurrenceOf ("id des:" + juce::String (pluginUri) + ":" + id + ", ", false, false)
+                .upToFirstOccurrenceOf ("\n", false, false);
         ASSERT_TRUE (line.startsWith ("\"" + ranged->getName (100) + "\", default ")) << id << ": " << line;
 
         const auto range = ranged->getNormalisableRange();
@@ -121,8 +123,8 @@ TEST_F (Lv2Test, RendersAreBitIdenticalToTheVst3Bundle)
         { { "--preset", "voice-deess" }, true },
         { { "--preset", "voice-resonances", "--block", "333" }, true },
         { { "--preset", "gentle-mix", "--set", "Bypass=on" }, false },
-        { { "--set", "on2=on", "--set", "lo2=1500.01", "--set", "hi2=7777.7", "--set", "q2=7.77", "--set",
-            "atk2=0.21", "--set", "rel2=123.4", "--set", "depth2=17.3", "--block", "64" },
+        { { "--set", "on2=on", "--set", "lo2=1500.01", "--set", "hi2=7777.7", "--set", "q2=7.77", "--set", "atk2=0.21",
+            "--set", "rel2=123.4", "--set", "depth2=17.3", "--block", "64" },
           true },
         { { "--set", "on0=on", "--set", "full0=on", "--set", "on1=on", "--set", "auto1=on", "--rate", "44100" }, true },
     };
@@ -133,6 +135,16 @@ TEST_F (Lv2Test, RendersAreBitIdenticalToTheVst3Bundle)
         const auto lv2 = readWav (render (lv2Bundle, "lv2", options));
         EXPECT_EQ (! bitIdentical (original, lv2), cuts) << options.joinIntoString (" ");
         EXPECT_TRUE (bitIdentical (vst3, lv2)) << options.joinIntoString (" ");
+    }
+
+    // The LV2 plug-in's ports are stereo: a mono file goes through both and comes out mono.
+    input = writeWav ("mono.wav", 1, 48000.0, 48000);
+    for (const auto* preset : { "voice-deess", "voice-resonances" })
+    {
+        const auto vst3 = readWav (render (bundle, "vst3", { "--preset", preset }));
+        const auto lv2 = readWav (render (lv2Bundle, "lv2", { "--preset", preset }));
+        EXPECT_EQ (lv2.getNumChannels(), 1);
+        EXPECT_TRUE (bitIdentical (vst3, lv2)) << preset;
     }
 }
 
@@ -150,9 +162,8 @@ TEST_F (Lv2Test, AStateRestoresTheSoundAndStaysWithItsFormat)
     EXPECT_TRUE (saved.toString().contains ("lv2:appliesTo <urn:ostrel-audio:oa-voridod>")) << saved.toString();
 
     const auto again = dir.getChildFile ("again.ttl");
-    const auto restored =
-        readWav (render (lv2Bundle, "restored", { "--state", lv2State.getFullPathName(), "--save-state",
-                                                  again.getFullPathName() }));
+    const auto restored = readWav (render (
+        lv2Bundle, "restored", { "--state", lv2State.getFullPathName(), "--save-state", again.getFullPathName() }));
     EXPECT_TRUE (bitIdentical (first, restored));
     EXPECT_TRUE (again.hasIdenticalContentTo (lv2State));
 
@@ -200,8 +211,8 @@ TEST_F (Lv2Test, AUriFindsTheInstalledCopyAndAPathLoadsItsOwnBundle)
     ASSERT_TRUE (installed.getParentDirectory().createDirectory());
     ASSERT_TRUE (juce::File (lv2Bundle).copyDirectoryTo (installed));
     const auto description = installed.getChildFile ("dsp.ttl");
-    ASSERT_TRUE (description.replaceWithText (description.loadFileAsString().replace (
-        "doap:name \"OA VoRidod\"", "doap:name \"Installed VoRidod\"")));
+    ASSERT_TRUE (description.replaceWithText (
+        description.loadFileAsString().replace ("doap:name \"OA VoRidod\"", "doap:name \"Installed VoRidod\"")));
     const ScopedEnvironment scopedHome ("HOME", home.getFullPathName());
 
     auto result = runHost ({ "info", pluginUri });

@@ -35,7 +35,8 @@ PluginLocation pluginLocationFromArgument (const juce::String& argument)
         return { file.hasFileExtension ("lv2") ? PluginFormatKind::lv2 : PluginFormatKind::vst3,
                  file.getFullPathName() };
     const auto scheme = argument.upToFirstOccurrenceOf (":", false, false);
-    if (argument.contains (":") && scheme.length() > 1 && scheme.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789+-."))
+    if (argument.contains (":") && scheme.length() > 1 &&
+        scheme.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789+-."))
         return { PluginFormatKind::lv2, argument };
     fail ("no plug-in bundle at " + file.getFullPathName());
 }

@@ -84,8 +84,7 @@ void requireVst3ForVstPresets (PluginFormatKind kind, const PluginSettings& sett
     if (kind == PluginFormatKind::vst3)
         return;
     if (settings.vstPreset != juce::File())
-        fail ("--vstpreset is for VST3 plug-ins (--state takes " + formatNameWithArticle (kind) + " state)",
-              exitUsage);
+        fail ("--vstpreset is for VST3 plug-ins (--state takes " + formatNameWithArticle (kind) + " state)", exitUsage);
     if (vstPresetOut != juce::File())
         fail ("--save-vstpreset is for VST3 plug-ins (--save-state saves " + formatNameWithArticle (kind) + " state)",
               exitUsage);

@@ -114,12 +114,20 @@ std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const
         fail (error);
     auto& instance = *plugin->instance;
 
-    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (input.channels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    if (! instance.setBusesLayout (layout))
-        fail ("the plug-in does not take " + channelSet.getDescription() + " in and out");
+    const auto layoutOf = [] (int channels)
+    {
+        const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (channels);
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (channelSet);
+        layout.outputBuses.add (channelSet);
+        return layout;
+    };
+    // An LV2 plug-in's ports are fixed: a mono file goes through a stereo-only plug-in as a
+    // mono track in a DAW does, on both channels.
+    if (! instance.setBusesLayout (layoutOf (input.channels)) &&
+        ! (input.channels == 1 && instance.setBusesLayout (layoutOf (2))))
+        fail ("the plug-in does not take " +
+              juce::AudioChannelSet::canonicalChannelSet (input.channels).getDescription() + " in and out");
 
     // JUCE's LV2 hosting makes a new instance in prepareToPlay and carries over what the
     // plug-in's state holds, which leaves out a bypass set before: LV2 settings go to the
@@ -141,10 +149,29 @@ std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const
     return plugin;
 }
 
-// Where the samples of a block start: a view of `frames` frames from `start` on.
-juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& buffer, int start, int frames)
+// Where the samples of a block start: a view of `frames` frames from `start` on, of the
+// first `channels` channels (all when 0).
+juce::AudioBuffer<float> viewOf (juce::AudioBuffer<float>& buffer, int start, int frames, int channels = 0)
 {
-    return { buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, frames };
+    return { buffer.getArrayOfWritePointers(), channels > 0 ? channels : buffer.getNumChannels(), start, frames };
+}
+
+// A file with fewer channels than the plug-in (mono through stereo): its first channel goes
+// to the others, and what comes out is their mean.
+void spreadToPluginChannels (juce::AudioBuffer<float>& buffer, int fileChannels, int frames)
+{
+    for (int c = fileChannels; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, buffer, 0, 0, frames);
+}
+
+void foldToFileChannels (juce::AudioBuffer<float>& buffer, int fileChannels, int frames)
+{
+    const int pluginChannels = buffer.getNumChannels();
+    if (pluginChannels <= fileChannels)
+        return;
+    for (int c = 1; c < pluginChannels; ++c)
+        buffer.addFrom (0, 0, buffer, c, 0, frames);
+    buffer.applyGain (0, 0, frames, 1.0f / static_cast<float> (pluginChannels));
 }
 
 // Samples read but not yet matched by output: the plug-in's latency plus one block.
@@ -180,10 +207,11 @@ void renderBlocks (AudioFileReader& reader, juce::AudioPluginInstance& instance,
                    RenderOutputs& outputs)
 {
     const int channels = reader.format().channels, blockSize = options.blockSize;
+    const int pluginChannels = std::max (channels, instance.getTotalNumInputChannels());
     const double sampleRate = instance.getSampleRate();
     juce::int64 length = reader.format().frames;
     int latencyLeft = std::max (0, instance.getLatencySamples());
-    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::AudioBuffer<float> buffer (pluginChannels, blockSize);
     PendingInput pendingInput (channels, latencyLeft + blockSize);
     juce::MidiBuffer midi;
     Progress progress (length, options.progressLines);
@@ -203,16 +231,18 @@ void renderBlocks (AudioFileReader& reader, juce::AudioPluginInstance& instance,
         }
         pendingInput.append (buffer, n);
 
-        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, n);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), pluginChannels, n);
+        spreadToPluginChannels (block, channels, n);
         midi.clear();
         instance.processBlock (block, midi);
+        foldToFileChannels (block, channels, n);
 
         const int skipped = std::min (latencyLeft, n);
         latencyLeft -= skipped;
         const int kept = static_cast<int> (std::min<juce::int64> (n - skipped, length - writePos));
         if (kept <= 0)
             continue;
-        outputs.add (pendingInput.oldest (kept), viewOf (buffer, skipped, kept), kept);
+        outputs.add (pendingInput.oldest (kept), viewOf (buffer, skipped, kept, channels), kept);
         pendingInput.drop (kept);
         writePos += kept;
         progress.show (writePos);
