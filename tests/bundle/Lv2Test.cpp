@@ -152,7 +152,20 @@ TEST_F (Lv2Test, AStateRestoresTheSoundAndStaysWithItsFormat)
 {
     const auto lv2State = dir.getChildFile ("state.ttl");
     const auto vst3State = dir.getChildFile ("state.vst3");
-    const juce::StringArray settings { "--preset", "gentle-mix", "--set", "lo2=1500.01", "--set", "Slot 2 Depth=9.9" };
+    // Every one of the 40 parameters away from its default.
+    juce::StringArray settings;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto n = juce::String (slot);
+        const auto step = static_cast<double> (slot);
+        for (const auto& change :
+             { "on" + n + "=on", "auto" + n + "=on", "deess" + n + "=on", "full" + n + "=on",
+               "lo" + n + "=" + juce::String (100.01 + 37.3 * step),
+               "hi" + n + "=" + juce::String (5000.3 + 111.1 * step), "q" + n + "=" + juce::String (2.51 + step),
+               "atk" + n + "=" + juce::String (0.21 + step), "rel" + n + "=" + juce::String (55.5 + 10.0 * step),
+               "depth" + n + "=" + juce::String (7.7 + step) })
+            settings.addArray ({ "--set", change });
+    }
     auto withSaving = settings;
     withSaving.addArray ({ "--save-state", lv2State.getFullPathName() });
     const auto first = readWav (render (lv2Bundle, "first", withSaving));
@@ -225,6 +238,15 @@ TEST_F (Lv2Test, AUriFindsTheInstalledCopyAndAPathLoadsItsOwnBundle)
 
     const auto viaUri = readWav (render (pluginUri, "uri", { "--preset", "voice-deess" }));
     EXPECT_TRUE (bitIdentical (viaUri, readWav (render (bundle, "vst3", { "--preset", "voice-deess" }))));
+
+    const auto batchOut = dir.getChildFile ("batch");
+    result = runHost ({ "batch", pluginUri, "--out", batchOut.getFullPathName(), "--preset", "voice-deess", "--float",
+                        input.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (bitIdentical (viaUri, readWav (batchOut.getChildFile ("in.wav"))));
+    const auto summary = juce::JSON::parse (batchOut.getChildFile ("summary.json"));
+    EXPECT_EQ (summary["format"].toString(), "LV2");
+    EXPECT_EQ (summary["bundle"].toString(), pluginUri);
 
     result = runHost ({ "info", "urn:ostrel-audio:not-installed" });
     EXPECT_EQ (result.exitCode, 1);
