@@ -38,7 +38,8 @@ PluginLocation pluginLocationFromArgument (const juce::String& argument)
     if (argument.contains (":") && scheme.length() > 1 &&
         scheme.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789+-."))
         return { PluginFormatKind::lv2, argument };
-    fail ("no plug-in bundle at " + file.getFullPathName());
+    const auto kind = file.hasFileExtension ("vst3") ? "VST3 " : file.hasFileExtension ("lv2") ? "LV2 " : "plug-in ";
+    fail (juce::String ("no ") + kind + "bundle at " + file.getFullPathName());
 }
 
 juce::String formatName (PluginFormatKind kind) { return kind == PluginFormatKind::lv2 ? "LV2" : "VST3"; }
