@@ -19,10 +19,8 @@ inline juce::String environment (const char* name)
     return value != nullptr ? juce::String (value) : juce::String();
 }
 
-inline RunResult runHost (const juce::StringArray& args)
+inline RunResult runCommand (const juce::StringArray& command)
 {
-    juce::StringArray command { environment ("KIVO_HOST") };
-    command.addArray (args);
     juce::ChildProcess process;
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return {};
@@ -31,6 +29,13 @@ inline RunResult runHost (const juce::StringArray& args)
     process.waitForProcessToFinish (60000);
     result.exitCode = static_cast<int> (process.getExitCode());
     return result;
+}
+
+inline RunResult runHost (const juce::StringArray& args)
+{
+    juce::StringArray command { environment ("KIVO_HOST") };
+    command.addArray (args);
+    return runCommand (command);
 }
 
 struct BundleTest : ::testing::Test

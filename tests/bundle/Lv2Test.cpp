@@ -33,6 +33,25 @@ struct ScopedEnvironment
     }
 };
 
+// Every one of the 40 parameters away from its default, as --set options.
+juce::StringArray everyParameterChanged()
+{
+    juce::StringArray settings;
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        const auto n = juce::String (slot);
+        const auto step = static_cast<double> (slot);
+        for (const auto& change :
+             { "on" + n + "=on", "auto" + n + "=on", "deess" + n + "=on", "full" + n + "=on",
+               "lo" + n + "=" + juce::String (100.01 + 37.3 * step),
+               "hi" + n + "=" + juce::String (5000.3 + 111.1 * step), "q" + n + "=" + juce::String (2.51 + step),
+               "atk" + n + "=" + juce::String (0.21 + step), "rel" + n + "=" + juce::String (55.5 + 10.0 * step),
+               "depth" + n + "=" + juce::String (7.7 + step) })
+            settings.addArray ({ "--set", change });
+    }
+    return settings;
+}
+
 juce::String quotedAfter (const juce::String& line, const juce::String& marker)
 {
     return line.fromFirstOccurrenceOf (marker + "\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
@@ -152,20 +171,7 @@ TEST_F (Lv2Test, AStateRestoresTheSoundAndStaysWithItsFormat)
 {
     const auto lv2State = dir.getChildFile ("state.ttl");
     const auto vst3State = dir.getChildFile ("state.vst3");
-    // Every one of the 40 parameters away from its default.
-    juce::StringArray settings;
-    for (int slot = 0; slot < 4; ++slot)
-    {
-        const auto n = juce::String (slot);
-        const auto step = static_cast<double> (slot);
-        for (const auto& change :
-             { "on" + n + "=on", "auto" + n + "=on", "deess" + n + "=on", "full" + n + "=on",
-               "lo" + n + "=" + juce::String (100.01 + 37.3 * step),
-               "hi" + n + "=" + juce::String (5000.3 + 111.1 * step), "q" + n + "=" + juce::String (2.51 + step),
-               "atk" + n + "=" + juce::String (0.21 + step), "rel" + n + "=" + juce::String (55.5 + 10.0 * step),
-               "depth" + n + "=" + juce::String (7.7 + step) })
-            settings.addArray ({ "--set", change });
-    }
+    const auto settings = everyParameterChanged();
     auto withSaving = settings;
     withSaving.addArray ({ "--save-state", lv2State.getFullPathName() });
     const auto first = readWav (render (lv2Bundle, "first", withSaving));
@@ -252,4 +258,52 @@ TEST_F (Lv2Test, AUriFindsTheInstalledCopyAndAPathLoadsItsOwnBundle)
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.output.contains ("no LV2 plug-in installed with the URI urn:ostrel-audio:not-installed"))
         << result.output;
+}
+
+// Another LV2 host keeps the settings: Ardour's headless Lua session loads the plug-in by URI
+// with a preset made of a state kivo-host saved, saves the session and opens it again, and
+// the state Ardour saved gives the same sound.
+TEST_F (Lv2Test, ArdourSavesAStateThatGivesTheSameSound)
+{
+    const juce::String ardourLua = KIVO_ARDOUR_LUA;
+    if (ardourLua.isEmpty())
+        GTEST_SKIP() << "no Ardour Lua session tool in this build";
+
+    const auto state = dir.getChildFile ("state.ttl");
+    auto options = everyParameterChanged();
+    options.addArray ({ "--save-state", state.getFullPathName() });
+    const auto expected = readWav (render (lv2Bundle, "expected", options));
+
+    // The state as an LV2 preset bundle, where Ardour looks for presets.
+    const auto presets = dir.getChildFile ("lv2/kivo-test.lv2");
+    ASSERT_TRUE (presets.createDirectory());
+    const juce::String prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                  "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n";
+    const juce::String presetUri = "<urn:ostrel-audio:oa-voridod:kivo-test>";
+    ASSERT_TRUE (presets.getChildFile ("manifest.ttl")
+                     .replaceWithText (prefixes + presetUri +
+                                       " a pset:Preset ; lv2:appliesTo <urn:ostrel-audio:oa-voridod> ; "
+                                       "rdfs:seeAlso <preset.ttl> .\n"));
+    ASSERT_TRUE (
+        presets.getChildFile ("preset.ttl")
+            .replaceWithText (prefixes + state.loadFileAsString().replace ("<urn:ostrel-audio:oa-voridod/savedState>",
+                                                                           presetUri + " rdfs:label \"Kivo Test\" ;")));
+
+    const auto session = dir.getChildFile ("session");
+    const ScopedEnvironment scopedHome ("HOME", dir.getChildFile ("home").getFullPathName());
+    const ScopedEnvironment lv2Path ("LV2_PATH", juce::File (lv2Bundle).getParentDirectory().getFullPathName() + ":" +
+                                                     presets.getParentDirectory().getFullPathName() + ":/usr/lib/lv2");
+    const ScopedEnvironment sessionFolder ("KIVO_ARDOUR_SESSION", session.getFullPathName());
+    const ScopedEnvironment presetName ("KIVO_ARDOUR_PRESET", "Kivo Test");
+    const auto result = runCommand ({ ardourLua, KIVO_ARDOUR_SCRIPT });
+    for (const auto* line :
+         { "plugin: OA VoRidod by Ostrel Audio, Dynamics Plugin\n", "preset: Kivo Test\n", "reopened: OA VoRidod\n" })
+        EXPECT_TRUE (result.output.contains (line)) << "missing: " << line << "\n" << result.output;
+
+    const auto saved = session.findChildFiles (juce::File::findFiles, true, "state.ttl");
+    ASSERT_EQ (saved.size(), 1) << result.output;
+    EXPECT_TRUE (
+        bitIdentical (expected, readWav (render (lv2Bundle, "ardour", { "--state", saved[0].getFullPathName() }))));
 }

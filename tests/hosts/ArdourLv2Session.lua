@@ -1,5 +1,6 @@
--- Ardour's headless Lua session: finds the LV2 plug-in by URI, puts it on a track, saves the
--- session (with the plug-in's state) and opens it again.
+-- Ardour's headless Lua session: finds the LV2 plug-in by URI, loads the preset named in
+-- KIVO_ARDOUR_PRESET, puts the plug-in on a track, saves the session (with the plug-in's
+-- state) in KIVO_ARDOUR_SESSION and opens it again.
 local folder = os.getenv ("KIVO_ARDOUR_SESSION")
 AudioEngine:set_backend ("None (Dummy)", "", "")
 
@@ -9,6 +10,11 @@ local p = ARDOUR.LuaAPI.new_plugin (s, "urn:ostrel-audio:oa-voridod", ARDOUR.Plu
 assert (not p:isnil (), "the plug-in was not found")
 local plugin = p:to_insert ():plugin (0)
 print ("plugin: " .. plugin:name () .. " by " .. plugin:maker () .. ", " .. plugin:get_info ().category)
+
+local preset = plugin:preset_by_label (os.getenv ("KIVO_ARDOUR_PRESET"))
+assert (preset, "no preset " .. os.getenv ("KIVO_ARDOUR_PRESET"))
+assert (plugin:load_preset (preset), "the preset did not load")
+print ("preset: " .. preset.label)
 
 local track = s:new_audio_track (2, 2, nil, 1, "voice", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 assert (track:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")

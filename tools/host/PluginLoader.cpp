@@ -106,7 +106,7 @@ bool readPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& st
     return true;
 }
 
-bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state)
+bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state, const juce::File& stateFile)
 {
     // An LV2 state is Turtle text naming the plug-in it applies to. JUCE's LV2 hosting reports
     // no refusal, and a VST3 plug-in may take any bytes without complaint, so the host tells
@@ -115,9 +115,14 @@ bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBl
     auto* component = componentOf (instance);
     if (component == nullptr)
     {
-        if (! state.toString().contains (lv2Subject + instance.getPluginDescription().fileOrIdentifier + ">"))
+        auto text = state.toString();
+        if (! text.contains (lv2Subject + instance.getPluginDescription().fileOrIdentifier + ">"))
             return false;
-        instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        // A host's state folder names its state <> and its files relative to itself.
+        if (stateFile != juce::File())
+            text = "@base <" + juce::URL (stateFile).toString (false) + "> .\n" + text;
+        const auto utf8 = text.toUTF8();
+        instance.setStateInformation (utf8.getAddress(), static_cast<int> (utf8.sizeInBytes() - 1));
         return true;
     }
     if (state.toString().contains (lv2Subject))

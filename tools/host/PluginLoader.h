@@ -44,9 +44,11 @@ std::unique_ptr<LoadedPlugin> loadPlugin (const PluginLocation& location, double
 // an LV2 plug-in's state as Turtle text (as LV2 hosts save it); false when it gives none.
 bool readPluginState (juce::AudioPluginInstance& instance, juce::MemoryBlock& state);
 
-// Restores a state that readPluginState gave for the same format; false when the plug-in
-// refuses it or it is not a state of the plug-in's format.
-bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
+// Restores a state that readPluginState gave for the same format (or an LV2 host saved, its
+// relative URIs resolved against `stateFile`, the file it was read from); false when the
+// plug-in refuses it or it is not a state of the plug-in's format.
+bool writePluginState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state,
+                       const juce::File& stateFile = {});
 
 // The plug-in's settings as a .vstpreset file's contents (the component's and the
 // controller's state, as DAWs save presets); false when it gives none.

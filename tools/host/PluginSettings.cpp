@@ -96,7 +96,8 @@ void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSetti
         setParameters (instance,
                        juce::StringArray (preset->settings.data(), static_cast<int> (preset->settings.size())),
                        " in the preset " + settings.presetName + ": it is made for OA VoRidod");
-    if (settings.state != juce::File() && ! writePluginState (instance, loadFile (settings.state, "state file")))
+    if (settings.state != juce::File() &&
+        ! writePluginState (instance, loadFile (settings.state, "state file"), settings.state))
     {
         const auto kind = formatOf (instance);
         fail ("the plug-in refused the state in " + settings.state.getFullPathName() + " (" +
