@@ -307,3 +307,28 @@ TEST_F (Lv2Test, ArdourSavesAStateThatGivesTheSameSound)
     EXPECT_TRUE (
         bitIdentical (expected, readWav (render (lv2Bundle, "ardour", { "--state", saved[0].getFullPathName() }))));
 }
+
+// Other LV2 effects: a mono-only one (Ardour's delay, ports without a group) takes a mono
+// file as it is and a stereo file on one instance per channel, as a DAW's stereo track runs it.
+TEST_F (Lv2Test, AMonoOnlyEffectRunsOncePerChannel)
+{
+    constexpr auto monoEffect = "urn:ardour:a-delay";
+    if (! juce::File ("/usr/lib/lv2/a-delay.lv2").isDirectory())
+        GTEST_SKIP() << "Ardour's LV2 effects are not installed";
+
+    const auto stereo = readWav (render (monoEffect, "stereo", {}));
+    ASSERT_EQ (stereo.getNumChannels(), 2);
+    const auto original = readWav (input);
+    for (int c = 0; c < 2; ++c)
+    {
+        juce::AudioBuffer<float> channel (1, original.getNumSamples());
+        channel.copyFrom (0, 0, original, c, 0, original.getNumSamples());
+        input = dir.getChildFile ("channel" + juce::String (c) + ".wav");
+        writeAudio (input, channel, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        const auto mono = readWav (render (monoEffect, "mono", {}));
+        juce::AudioBuffer<float> fromStereo (1, stereo.getNumSamples());
+        fromStereo.copyFrom (0, 0, stereo, c, 0, stereo.getNumSamples());
+        EXPECT_FALSE (bitIdentical (channel, mono)) << c;
+        EXPECT_TRUE (bitIdentical (fromStereo, mono)) << c;
+    }
+}

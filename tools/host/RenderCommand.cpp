@@ -11,6 +11,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 struct RenderOptions
@@ -105,34 +108,48 @@ AudioFileFormat outputFormatOf (const RenderOptions& options, const AudioFileFor
     return format;
 }
 
-// The plug-in with the input's channels in and out and the render's settings, prepared.
-std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const AudioFileFormat& input)
+// The channels a plug-in may take for a file's: the file's own, as a speaker layout or as
+// discrete channels (an LV2 plug-in's ports without a group); for a mono file then stereo,
+// as a DAW's mono track feeds a stereo-only plug-in (LV2 ports are fixed).
+std::vector<juce::AudioChannelSet> channelSetsFor (int channels)
+{
+    std::vector<juce::AudioChannelSet> sets { juce::AudioChannelSet::canonicalChannelSet (channels),
+                                              juce::AudioChannelSet::discreteChannels (channels) };
+    if (channels == 1)
+        sets.insert (sets.end(), { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::discreteChannels (2) });
+    return sets;
+}
+
+// Gives the plug-in the first of `sets` it takes in and out; false when it takes none.
+bool takeChannels (juce::AudioPluginInstance& instance, const std::vector<juce::AudioChannelSet>& sets)
+{
+    return std::any_of (sets.begin(), sets.end(),
+                        [&instance] (const juce::AudioChannelSet& set)
+                        {
+                            juce::AudioProcessor::BusesLayout layout;
+                            layout.inputBuses.add (set);
+                            layout.outputBuses.add (set);
+                            return instance.setBusesLayout (layout);
+                        });
+}
+
+std::unique_ptr<LoadedPlugin> load (const RenderOptions& options, const AudioFileFormat& input)
 {
     juce::String error;
     auto plugin = loadPlugin (options.plugin, input.sampleRate, options.blockSize, error);
     if (plugin == nullptr)
         fail (error);
-    auto& instance = *plugin->instance;
+    return plugin;
+}
 
-    const auto layoutOf = [] (int channels)
-    {
-        const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (channels);
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (channelSet);
-        layout.outputBuses.add (channelSet);
-        return layout;
-    };
-    // An LV2 plug-in's ports are fixed: a mono file goes through a stereo-only plug-in as a
-    // mono track in a DAW does, on both channels.
-    if (! instance.setBusesLayout (layoutOf (input.channels)) &&
-        ! (input.channels == 1 && instance.setBusesLayout (layoutOf (2))))
-        fail ("the plug-in does not take " +
-              juce::AudioChannelSet::canonicalChannelSet (input.channels).getDescription() + " in and out");
-
+// The render's settings on an instance that has its channels, and the instance prepared.
+void prepare (LoadedPlugin& plugin, const RenderOptions& options, const AudioFileFormat& input)
+{
+    auto& instance = *plugin.instance;
     // JUCE's LV2 hosting makes a new instance in prepareToPlay and carries over what the
     // plug-in's state holds, which leaves out a bypass set before: LV2 settings go to the
     // prepared instance.
-    const bool settingsBeforePrepare = plugin->kind == PluginFormatKind::vst3;
+    const bool settingsBeforePrepare = plugin.kind == PluginFormatKind::vst3;
     if (settingsBeforePrepare)
         applyPluginSettings (instance, options.settings);
 
@@ -146,7 +163,30 @@ std::unique_ptr<LoadedPlugin> preparePlugin (const RenderOptions& options, const
         applyPluginSettings (instance, options.settings);
         instance.setNonRealtime (! options.realtime); // a restored state brings its own free-wheeling flag
     }
-    return plugin;
+}
+
+// The plug-in prepared for the input's channels with the render's settings: one instance,
+// or, when it takes only mono and the file has more channels, one instance per channel,
+// as a DAW runs a mono plug-in on a stereo track.
+std::vector<std::unique_ptr<LoadedPlugin>> preparePlugins (const RenderOptions& options, const AudioFileFormat& input)
+{
+    std::vector<std::unique_ptr<LoadedPlugin>> plugins;
+    plugins.push_back (load (options, input));
+    if (! takeChannels (*plugins.front()->instance, channelSetsFor (input.channels)))
+    {
+        if (input.channels == 1 || ! takeChannels (*plugins.front()->instance, channelSetsFor (1)))
+            fail ("the plug-in does not take " + channelSetsFor (input.channels).front().getDescription() +
+                  " in and out");
+        while (static_cast<int> (plugins.size()) < input.channels)
+        {
+            plugins.push_back (load (options, input));
+            if (! takeChannels (*plugins.back()->instance, channelSetsFor (1)))
+                fail ("the plug-in does not take Mono in and out twice");
+        }
+    }
+    for (auto& plugin : plugins)
+        prepare (*plugin, options, input);
+    return plugins;
 }
 
 // Where the samples of a block start: a view of `frames` frames from `start` on, of the
@@ -203,11 +243,13 @@ private:
 // The whole input through the plug-in in blocks, each output sample handed on with the
 // input sample it lines up with: a plug-in's latency is taken out, and silence after the
 // end pushes out its last samples.
-void renderBlocks (AudioFileReader& reader, juce::AudioPluginInstance& instance, const RenderOptions& options,
-                   RenderOutputs& outputs)
+void renderBlocks (AudioFileReader& reader, const std::vector<std::unique_ptr<LoadedPlugin>>& plugins,
+                   const RenderOptions& options, RenderOutputs& outputs)
 {
+    auto& instance = *plugins.front()->instance;
+    const bool perChannel = plugins.size() > 1;
     const int channels = reader.format().channels, blockSize = options.blockSize;
-    const int pluginChannels = std::max (channels, instance.getTotalNumInputChannels());
+    const int pluginChannels = perChannel ? channels : std::max (channels, instance.getTotalNumInputChannels());
     const double sampleRate = instance.getSampleRate();
     juce::int64 length = reader.format().frames;
     int latencyLeft = std::max (0, instance.getLatencySamples());
@@ -234,7 +276,14 @@ void renderBlocks (AudioFileReader& reader, juce::AudioPluginInstance& instance,
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), pluginChannels, n);
         spreadToPluginChannels (block, channels, n);
         midi.clear();
-        instance.processBlock (block, midi);
+        if (perChannel)
+            for (int c = 0; c < channels; ++c)
+            {
+                juce::AudioBuffer<float> channel (block.getArrayOfWritePointers() + c, 1, n);
+                plugins[static_cast<size_t> (c)]->instance->processBlock (channel, midi);
+            }
+        else
+            instance.processBlock (block, midi);
         foldToFileChannels (block, channels, n);
 
         const int skipped = std::min (latencyLeft, n);
@@ -274,13 +323,14 @@ int runRender (const juce::StringArray& args)
         refuseToOverwrite (options.input, output);
     const auto outputFormat = outputFormatOf (options, input);
 
-    const auto plugin = preparePlugin (options, input);
-    auto& instance = *plugin->instance;
+    const auto plugins = preparePlugins (options, input);
+    auto& instance = *plugins.front()->instance;
     RenderOutputs outputs ({ options.output, options.delta, options.report, options.progressLines }, outputFormat);
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    renderBlocks (reader, instance, options, outputs);
-    instance.releaseResources();
+    renderBlocks (reader, plugins, options, outputs);
+    for (auto& plugin : plugins)
+        plugin->instance->releaseResources();
     const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
 
     if (options.stateOut != juce::File())
