@@ -36,9 +36,9 @@ struct RenderOutputs::Written
             fail ("cannot write " + target.getFullPathName() + " (" + error + ")");
     }
 
-    void write (const juce::AudioBuffer<float>& audio, int frames)
+    void write (const juce::AudioBuffer<float>& audio, int frameCount)
     {
-        if (! writer->write (audio, frames))
+        if (! writer->write (audio, frameCount))
             fail ("writing " + temp.getTargetFile().getFullPathName() + " failed");
     }
 
