@@ -181,7 +181,7 @@ std::vector<std::unique_ptr<LoadedPlugin>> preparePlugins (const RenderOptions& 
         {
             plugins.push_back (load (options, input));
             if (! takeChannels (*plugins.back()->instance, channelSetsFor (1)))
-                fail ("the plug-in does not take Mono in and out twice");
+                fail ("a second instance of the plug-in does not take Mono in and out");
         }
     }
     for (auto& plugin : plugins)
