@@ -1,6 +1,7 @@
 // One analyzer frame pass (two FFTs, smoothing, display bands, sibilance detector,
 // full-auto assignment for four slots, tracking of four slots), its heaviest parts, and
-// the FFT on its own: through juce::dsp::FFT and straight through FFTW.
+// the FFT on its own: the analyzer's, and FFTW measured for this machine.
+#include "FrameFft.h"
 #include "KivoProcessorInspector.h"
 #include "analysis/PeakCandidates.h"
 #include "analysis/SpectrumSmoothing.h"
@@ -131,17 +132,16 @@ static void spectrumSmoothing (benchmark::State& state)
     }
 }
 
-// juce::dsp::FFT as the analyzer calls it, with whichever engine the build selected.
-static void fftJuce (benchmark::State& state)
+// The analyzer's transform, with whichever engine the build selected.
+static void frameFft (benchmark::State& state)
 {
-    juce::dsp::FFT fft (11);
+    FrameFft fft;
     std::vector<float> data (4096);
     auto audio = richSignal (2048);
     for (auto _ : state)
     {
         std::copy (audio.getReadPointer (0), audio.getReadPointer (0) + 2048, data.begin());
-        std::fill (data.begin() + 2048, data.end(), 0.0f);
-        fft.performFrequencyOnlyForwardTransform (data.data(), true);
+        fft.magnitudes (data.data());
         benchmark::DoNotOptimize (data.data());
     }
 #if JUCE_DSP_USE_STATIC_FFTW
@@ -172,5 +172,5 @@ static void fftFftw (benchmark::State& state)
 BENCHMARK (analyzerFramePass)->Arg (0)->Arg (1);
 BENCHMARK (peakScan);
 BENCHMARK (spectrumSmoothing);
-BENCHMARK (fftJuce);
+BENCHMARK (frameFft);
 BENCHMARK (fftFftw);

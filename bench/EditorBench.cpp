@@ -28,6 +28,7 @@ struct LiveEditor
         }
         editor.reset (static_cast<KivoAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         editor->setSize (width, juce::roundToInt (width * 558.0 / 936.0));
+        KivoEditorInspector { *editor }.showOnScreen (true);
         KivoEditorInspector { *editor }.tick();
     }
 

@@ -149,7 +149,10 @@ Result runSession (int numInstances, Setup setup, bool editorOpen, double second
     }
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     if (editorOpen)
+    {
         editor.reset (instances.front()->processor.createEditorIfNeeded());
+        KivoEditorInspector { *static_cast<KivoAudioProcessorEditor*> (editor.get()) }.showOnScreen (true);
+    }
 
     std::atomic<bool> running { true };
     std::atomic<bool> measuring { false };

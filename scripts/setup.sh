@@ -13,7 +13,7 @@ vst3Version=3.7.10.14+~4.13.3-4
 
 packages=(
   cmake ninja-build ccache g++ clang clang-format pkg-config dpkg-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxtst-dev
   libfreetype-dev libfontconfig1-dev libasound2-dev
   zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libclang-rt-14-dev

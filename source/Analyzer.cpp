@@ -13,8 +13,7 @@
 
 namespace
 {
-constexpr int fftOrder = 11; // 2048 points
-static_assert ((1 << fftOrder) == fftPoints);
+static_assert (FrameFft::points == fftPoints);
 
 // While no audio comes, the spectra hold for 150 ms, then fall one step every 30 ms.
 constexpr uint32_t holdMs = 151;
@@ -32,7 +31,7 @@ constexpr uint32_t mostSamplesInOnePoll = 4096;
 static_assert (mostSamplesInOnePoll + fftPoints + 2048 <= sampleRingSize);
 } // namespace
 
-Analyzer::Analyzer (ThreadExchange& exchangeIn) : exchange (exchangeIn), fft (fftOrder)
+Analyzer::Analyzer (ThreadExchange& exchangeIn) : exchange (exchangeIn)
 {
     // Symmetric Hann window, computed in single precision.
     window.resize (fftPoints);
@@ -253,7 +252,7 @@ bool Analyzer::updateSpectrum (bool silentFrame, std::vector<float>& spectrumDb,
     std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
     // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
     // mirrored half is not worth computing.
-    fft.performFrequencyOnlyForwardTransform (fftData.data(), true);
+    fft.magnitudes (fftData.data());
     if (kind == Spectrum::smoothed)
         smoothSpectrum (fftData.data(), spectrumDb.data());
     else

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FftwUser.h"
+#include "FrameFft.h"
 #include "SlotTypes.h"
 #include "ThreadExchange.h"
 #include "analysis/DisplayBand.h"
@@ -8,7 +8,7 @@
 #include "analysis/SibilanceDetector.h"
 #include "analysis/SlotTracker.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
@@ -86,8 +86,7 @@ private:
     std::atomic<bool> passesOnAudioThread { false };
 
     // Touched only by whoever holds passLock.
-    FftwUser fftwUser; // outlives the FFT's plans
-    juce::dsp::FFT fft;
+    FrameFft fft;
     std::vector<float> window;
     std::vector<float> fftData;
     std::vector<float> inputSpectrumDb;

@@ -12,13 +12,20 @@ const juce::Colour gridLine { 0xff1c1f26 };
 const juce::Colour gridText { 0x738b919c };
 } // namespace
 
-AnalyzerComponent::AnalyzerComponent (KivoAudioProcessor& processor) : processorRef (processor)
-{
-    setOpaque (true);
-    processorRef.displayOpened();
-}
+AnalyzerComponent::AnalyzerComponent (KivoAudioProcessor& processor) : processorRef (processor) { setOpaque (true); }
 
-AnalyzerComponent::~AnalyzerComponent() { processorRef.displayClosed(); }
+AnalyzerComponent::~AnalyzerComponent() { setLive (false); }
+
+void AnalyzerComponent::setLive (bool shouldBeLive) noexcept
+{
+    if (shouldBeLive == live)
+        return;
+    live = shouldBeLive;
+    if (live)
+        processorRef.displayOpened();
+    else
+        processorRef.displayClosed();
+}
 
 float AnalyzerComponent::freqToX (float hz, float width) noexcept
 {

@@ -15,6 +15,10 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    // While live, the processor works out the levels this display draws (the editor makes it
+    // live while it is on screen).
+    void setLive (bool shouldBeLive) noexcept;
+
     // 20 Hz (and below) at x = 0, 20 kHz at x = width, logarithmic in between.
     static float freqToX (float hz, float width) noexcept;
     // +6 dB at the top, -96 dB (and below) at the bottom.
@@ -29,6 +33,7 @@ private:
     void paintGainReduction (juce::Graphics& g, float w) const;
 
     KivoAudioProcessor& processorRef;
+    bool live = false;
     float inputBandCopy[numDisplayBands] {};
     float outputBandCopy[numDisplayBands] {};
 

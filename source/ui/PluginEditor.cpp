@@ -8,6 +8,14 @@ std::atomic<int> KivoAudioProcessorEditor::s_lastEditorHeight { 0 };
 
 namespace
 {
+void leaveKeyboardToHost (juce::Component& component)
+{
+    component.setWantsKeyboardFocus (false);
+    component.setMouseClickGrabsKeyboardFocus (false);
+    for (auto* child : component.getChildren())
+        leaveKeyboardToHost (*child);
+}
+
 bool withinLimits (int w, int h)
 {
     return w >= KivoAudioProcessorEditor::minimumWidth && w <= KivoAudioProcessorEditor::maximumWidth &&
@@ -49,11 +57,18 @@ KivoAudioProcessorEditor::KivoAudioProcessorEditor (KivoAudioProcessor& owner)
     if (withinLimits (w, h))
         setSize (w, h);
 
-    startTimer (33);
+    // A click on a knob or a button leaves the keyboard with the host (its transport keys
+    // and shortcuts keep working over the editor).
+    setWantsKeyboardFocus (false);
+    for (auto* child : getChildren())
+        leaveKeyboardToHost (*child);
+
+    showingWatcher.update();
 }
 
 KivoAudioProcessorEditor::~KivoAudioProcessorEditor()
 {
+    showingChanged (false);
     processorRef.storeEditorSize (getWidth(), getHeight());
     setLookAndFeel (nullptr); // before any child or the look and feel itself goes
 }
@@ -125,7 +140,27 @@ void KivoAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawRect (r.reduced (1.5f * scale), lineWidth);
 }
 
+// Only what is on screen is worked out: the spectrum display's levels and the panels' polls
+// stop while a host hides the editor without closing it.
+void KivoAudioProcessorEditor::showingChanged (bool isShowing)
+{
+    analyzer.setLive (isShowing);
+    if (isShowing)
+        startTimer (33);
+    else
+        stopTimer();
+}
+
 void KivoAudioProcessorEditor::timerCallback()
+{
+    // Not every way off the screen is announced (a window taken off the desktop is not).
+    if (! isShowing())
+        showingWatcher.update();
+    else
+        refresh();
+}
+
+void KivoAudioProcessorEditor::refresh()
 {
     analyzer.repaint();
     for (auto& panel : slotPanels)

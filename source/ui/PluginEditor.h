@@ -3,6 +3,7 @@
 #include "AnalyzerComponent.h"
 #include "KivoLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "ShowingWatcher.h"
 #include "SlotPanel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +13,10 @@
 #include <memory>
 
 // The plug-in window: header, framed content area with the spectrum display on top and
-// the four slot panels below, resizable at a fixed 52:31 ratio. It polls the processor
-// every 33 ms and remembers its size per instance and per host process.
+// the four slot panels below, resizable at a fixed 52:31 ratio. While it is on screen it
+// polls the processor every 33 ms; it remembers its size per instance and per host process.
+// It never takes the keyboard from the host on a click: only typing a value into a knob's
+// text box needs it.
 class KivoAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -33,6 +36,8 @@ public:
 
 private:
     void timerCallback() override;
+    void refresh(); // the display and the panels, on every tick while on screen
+    void showingChanged (bool isShowing);
 
     // The last size any editor of the plug-in had in this host process (one pair per
     // loaded module: the bundle's symbols are hidden).
@@ -45,6 +50,7 @@ private:
     juce::Rectangle<int> contentArea;
     AnalyzerComponent analyzer;
     std::array<std::unique_ptr<SlotPanel>, numSlots> slotPanels;
+    ShowingWatcher showingWatcher { *this, [this] (bool isShowing) { showingChanged (isShowing); } };
 
     friend struct KivoEditorInspector; // test access to the layout
 

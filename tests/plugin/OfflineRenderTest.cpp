@@ -1,6 +1,7 @@
 // Offline renders (a DAW's export): the audio thread runs the analysis at fixed positions
 // of the input, so an export is exact, repeatable and sounds like playback with an
 // analyzer that keeps up, whatever the block size and however fast it runs.
+#include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
@@ -265,7 +266,10 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
             if (! withEditor || show == (editor != nullptr))
                 return;
             if (show)
+            {
                 editor.reset (processor.createEditorIfNeeded());
+                KivoEditorInspector { *static_cast<KivoAudioProcessorEditor*> (editor.get()) }.showOnScreen (true);
+            }
             else
             {
                 processor.editorBeingDeleted (editor.get());

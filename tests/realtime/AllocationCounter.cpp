@@ -1,20 +1,75 @@
 #include "AllocationCounter.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// The C allocation functions are replaced too (a library may allocate with malloc, as a
+// host's FFTW did), except under AddressSanitizer, whose runtime must see every allocation.
+#if defined(__SANITIZE_ADDRESS__)
+#define KIVO_COUNT_C_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIVO_COUNT_C_ALLOCATIONS 0
+#endif
+#endif
+#ifndef KIVO_COUNT_C_ALLOCATIONS
+#define KIVO_COUNT_C_ALLOCATIONS 1
+#endif
+
+#if KIVO_COUNT_C_ALLOCATIONS
+// glibc's own allocator, under the names it keeps for allocators that wrap it.
+extern "C"
+{
+    void* __libc_malloc (std::size_t size);
+    void* __libc_calloc (std::size_t count, std::size_t size);
+    void* __libc_realloc (void* p, std::size_t size);
+    void* __libc_memalign (std::size_t alignment, std::size_t size);
+    void __libc_free (void* p);
+}
+#endif
 
 namespace
 {
 thread_local bool counting = false;
 thread_local allocations::Counts threadCounts;
 
-void* allocate (std::size_t size, std::size_t alignment = 0)
+void countAllocation() noexcept
 {
     if (counting)
         ++threadCounts.allocations;
-    void* p = alignment > alignof (std::max_align_t)
-                  ? std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc (size != 0 ? size : 1);
+}
+
+void countFree (void* p) noexcept
+{
+    if (p != nullptr && counting)
+        ++threadCounts.frees;
+}
+
+void* rawAllocate (std::size_t size, std::size_t alignment) noexcept
+{
+#if KIVO_COUNT_C_ALLOCATIONS
+    return alignment > alignof (std::max_align_t) ? __libc_memalign (alignment, size) : __libc_malloc (size);
+#else
+    return alignment > alignof (std::max_align_t)
+               ? std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment)
+               : std::malloc (size);
+#endif
+}
+
+void rawFree (void* p) noexcept
+{
+#if KIVO_COUNT_C_ALLOCATIONS
+    __libc_free (p);
+#else
+    std::free (p);
+#endif
+}
+
+void* allocate (std::size_t size, std::size_t alignment = 0)
+{
+    countAllocation();
+    void* p = rawAllocate (size != 0 ? size : 1, alignment);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
@@ -22,9 +77,8 @@ void* allocate (std::size_t size, std::size_t alignment = 0)
 
 void release (void* p) noexcept
 {
-    if (p != nullptr && counting)
-        ++threadCounts.frees;
-    std::free (p);
+    countFree (p);
+    rawFree (p);
 }
 } // namespace
 
@@ -39,6 +93,8 @@ Scope::Scope()
 Scope::~Scope() { counting = false; }
 
 Counts Scope::counts() const { return threadCounts; }
+
+bool countsCAllocations() noexcept { return KIVO_COUNT_C_ALLOCATIONS != 0; }
 } // namespace allocations
 
 void* operator new (std::size_t size) { return allocate (size); }
@@ -64,3 +120,54 @@ void operator delete (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
+
+#if KIVO_COUNT_C_ALLOCATIONS
+extern "C"
+{
+    void* malloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p) noexcept
+    {
+        countFree (p);
+        __libc_free (p);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *out = p;
+        return 0;
+    }
+}
+#endif

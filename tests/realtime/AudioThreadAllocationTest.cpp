@@ -1,24 +1,41 @@
 #include "AllocationCounter.h"
+#include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <random>
 
-// The audio thread must never touch the heap: prepare, then many blocks of every size
-// and channel count while slots switch on and off and change modes between blocks, and
-// the host switches between real time and offline rendering (whose frame passes then run
-// on the audio thread).
+// The counter itself must see allocations, through operator new and through malloc.
+TEST (AllocationCounter, SeesNewAndMalloc)
+{
+    const allocations::Scope scope;
+    auto probe = std::make_unique<int> (1);
+    EXPECT_EQ (scope.counts().allocations, 1u);
+    if (! allocations::countsCAllocations())
+        GTEST_SKIP() << "malloc is not counted under AddressSanitizer";
+
+    void* volatile block = std::malloc (64);
+    void* aligned = nullptr;
+    EXPECT_EQ (posix_memalign (&aligned, 64, 256), 0);
+    std::free (aligned);
+    std::free (block);
+    EXPECT_EQ (scope.counts().allocations, 3u);
+    EXPECT_EQ (scope.counts().frees, 2u);
+}
+
+// The audio thread must never touch the heap, malloc included: prepare, then many blocks of
+// every size and channel count while slots switch on and off and change modes between
+// blocks, and the host switches between real time and offline rendering (whose frame passes
+// then run on the audio thread), with an editor open on screen.
 TEST (AudioThread, NeverAllocates)
 {
-    {
-        const allocations::Scope scope; // the counter itself must see allocations
-        auto probe = std::make_unique<int> (1);
-        ASSERT_EQ (scope.counts().allocations, 1u);
-    }
-
     KivoAudioProcessor processor;
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    KivoEditorInspector { *static_cast<KivoAudioProcessorEditor*> (editor.get()) }.showOnScreen (true);
     std::mt19937 random (11);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     std::uniform_int_distribution<int> blockSizes (1, 4096);
@@ -68,7 +85,8 @@ juce::uint32 fakeClock() { return fakeNowMs; }
 } // namespace
 
 // The analyzer loop must not touch the heap either: frame passes with every mode in use
-// (full auto on three slots, de-ess on one), then idle polls and decay steps.
+// (full auto on three slots, de-ess on one) and a display open, then idle polls and the
+// display's decay steps.
 TEST (AnalyzerThread, NeverAllocates)
 {
     KivoAudioProcessor processor;
@@ -80,6 +98,7 @@ TEST (AnalyzerThread, NeverAllocates)
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
         exchangeOf (processor).rawParams[s][s == 3 ? slotDeEss : slotFullAuto]->store (1.0f);
     }
+    processor.displayOpened(); // a display on screen: its levels, hold and decay too
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 

@@ -11,7 +11,11 @@ struct KivoEditorInspector
     AnalyzerComponent& analyzer() const { return editor.analyzer; }
     SlotPanel& panel (int k) const { return *editor.slotPanels[static_cast<size_t> (k)]; }
     const juce::ComponentBoundsConstrainer& constrainer() const { return editor.sizeConstrainer; }
-    void tick() const { editor.timerCallback(); }
+    void tick() const { editor.refresh(); } // what a tick on screen does
+    void timerTick() const { editor.timerCallback(); }
+    bool ticking() const { return editor.isTimerRunning(); }
+    // As when a host shows or hides the window: a headless editor is never on screen.
+    void showOnScreen (bool shown) const { editor.showingChanged (shown); }
 
     // As in a host process where no editor of the plug-in has been laid out yet.
     static void forgetProcessWideSize()

@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 namespace
 {
 using Rect = juce::Rectangle<int>;
@@ -421,6 +423,68 @@ TEST (SpectrumDisplay, GridMapping)
 
 // Renders the editor, fed with a real signal first, at the default, minimum and maximum
 // sizes. KIVO_SNAPSHOT_DIR names a folder to keep the PNGs in (docs/ holds the default one).
+// The spectrum display's levels and the panels' polls run only while the editor is on
+// screen; a host may keep a closed editor alive behind a hidden window.
+TEST_F (EditorFixture, WorksOnlyWhileOnScreen)
+{
+    const auto displays = [this] { return exchangeOf (processor).openDisplays.load(); };
+    open();
+    EXPECT_FALSE (inspect().ticking()) << "a headless editor is never on screen";
+    EXPECT_EQ (displays(), 0);
+
+    for (const bool shown : { true, false, true })
+    {
+        inspect().showOnScreen (shown);
+        EXPECT_EQ (inspect().ticking(), shown);
+        EXPECT_EQ (displays(), shown ? 1 : 0);
+    }
+    close();
+    EXPECT_EQ (displays(), 0) << "closing an editor on screen ends its display";
+}
+
+// The same in a real window (the suite runs it under a virtual X server): the editor follows
+// its window, and the window's parents, as a host hides, shows and removes them.
+TEST (EditorOnScreen, FollowsTheWindowItIsIn)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no X display";
+    // As a host does: without a window manager some of the properties JUCE sets name atoms
+    // that do not exist, and Xlib's own handler would end the process over it.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    KivoAudioProcessor processor;
+    KivoProcessorInspector { processor }.stopAnalyzer();
+    const auto displays = [&processor] { return exchangeOf (processor).openDisplays.load(); };
+    std::unique_ptr<KivoAudioProcessorEditor> editor (
+        static_cast<KivoAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    const KivoEditorInspector inspect { *editor };
+
+    juce::Component hostFrame; // what a host's window holds the editor in
+    hostFrame.setSize (editor->getWidth(), editor->getHeight());
+    hostFrame.addAndMakeVisible (*editor);
+    EXPECT_FALSE (inspect.ticking());
+
+    hostFrame.addToDesktop (0);
+    hostFrame.setVisible (true);
+    EXPECT_TRUE (inspect.ticking());
+    EXPECT_EQ (displays(), 1);
+
+    hostFrame.setVisible (false); // the host hides its window and keeps the editor
+    EXPECT_FALSE (inspect.ticking());
+    EXPECT_EQ (displays(), 0);
+
+    hostFrame.setVisible (true);
+    EXPECT_TRUE (inspect.ticking());
+    hostFrame.removeFromDesktop(); // which JUCE announces to nobody: the next tick notices
+    inspect.timerTick();
+    EXPECT_FALSE (inspect.ticking());
+    EXPECT_EQ (displays(), 0);
+
+    hostFrame.removeChildComponent (editor.get());
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 TEST_F (EditorFixture, RendersHeadlessWithLiveData)
 {
     for (int s = 0; s < 3; ++s)

@@ -1,5 +1,6 @@
 // kivo-host editor: the plug-in's editor in a window for a while, with a test signal
-// playing through it, and optionally a screenshot.
+// playing through it; it can open and close it repeatedly, save a screenshot and check that
+// a click leaves the keyboard with the host.
 
 #include "CommandLine.h"
 #include "EditorWindow.h"
@@ -9,21 +10,38 @@ int runEditor (const juce::StringArray& args)
 {
     if (args.size() < 2)
         fail (usageText, exitUsage);
-    double seconds = 2.0;
-    bool withAudio = true;
-    juce::File screenshot;
+    EditorSession session;
     for (int i = 2; i < args.size(); ++i)
     {
         if (args[i] == "--silent")
-            withAudio = false;
+            session.withAudio = false;
         else if (args[i] == "--seconds" && i + 1 < args.size())
         {
-            seconds = args[++i].getDoubleValue();
-            if (! (seconds > 0.0 && seconds <= 3600.0))
+            session.seconds = args[++i].getDoubleValue();
+            if (! (session.seconds > 0.0 && session.seconds <= 3600.0))
                 fail ("--seconds takes a time from 0 to 3600 s, not " + args[i], exitUsage);
         }
         else if (args[i] == "--screenshot" && i + 1 < args.size())
-            screenshot = fileFromArgument (args[++i]);
+            session.screenshot = fileFromArgument (args[++i]);
+        else if (args[i] == "--click" && i + 1 < args.size())
+        {
+            const auto xy = juce::StringArray::fromTokens (args[++i], ",", {});
+            if (xy.size() != 2 || ! xy[0].containsOnly ("0123456789") || ! xy[1].containsOnly ("0123456789"))
+                fail ("--click takes a position in the editor as X,Y, not " + args[i], exitUsage);
+            session.click = juce::Point<int> (xy[0].getIntValue(), xy[1].getIntValue());
+        }
+        else if (args[i] == "--hide" && i + 1 < args.size())
+        {
+            session.hiddenSeconds = args[++i].getDoubleValue();
+            if (! (session.hiddenSeconds > 0.0 && session.hiddenSeconds <= 3600.0))
+                fail ("--hide takes a time from 0 to 3600 s, not " + args[i], exitUsage);
+        }
+        else if (args[i] == "--reopen" && i + 1 < args.size())
+        {
+            session.openings = args[++i].getIntValue();
+            if (session.openings < 1 || session.openings > 1000)
+                fail ("--reopen takes a count from 1 to 1000, not " + args[i], exitUsage);
+        }
         else
             fail ("unknown option " + args[i], exitUsage);
     }
@@ -33,7 +51,7 @@ int runEditor (const juce::StringArray& args)
     if (plugin == nullptr)
         fail (error);
     plugin->instance->prepareToPlay (48000.0, 512);
-    error = showEditor (*plugin->instance, seconds, withAudio, screenshot);
+    error = showEditor (*plugin->instance, session);
     plugin->instance->releaseResources();
     if (error.isNotEmpty())
         fail (error);

@@ -4,9 +4,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef KeyPress // X's event type, not juce::KeyPress
 
 #include <atomic>
 #include <set>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -96,6 +101,111 @@ juce::String grabScreen (juce::Rectangle<int> area, const juce::File& file)
               << " colours -> " << file.getFullPathName() << std::endl;
     return {};
 }
+
+// The host's window, which counts the keys that reach it.
+class HostWindow final : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::black, 0, true) {}
+
+    bool keyPressed (const juce::KeyPress&) override
+    {
+        ++keysReceived;
+        return true;
+    }
+
+    int keysReceived = 0;
+};
+
+// How busy the process is: CPU time and context switches, of all threads and of the
+// plug-in's analyzer thread.
+struct Activity
+{
+    double cpuSeconds = 0.0;
+    long long wakeUps = 0;
+    long long analyzerWakeUps = 0;
+
+    static Activity now()
+    {
+        Activity a;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            const bool analyzer = task.getChildFile ("comm").loadFileAsString().trim() == "KIVO_FFT";
+            juce::StringArray lines;
+            task.getChildFile ("status").readLines (lines);
+            for (const auto& line : lines)
+                if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
+                {
+                    const auto n = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+                    a.wakeUps += n;
+                    a.analyzerWakeUps += analyzer ? n : 0;
+                }
+        }
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        a.cpuSeconds = static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       1.0e-6 * static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+        return a;
+    }
+};
+
+// The process's activity over `ms` of dispatching messages, as a line of text.
+juce::String measureActivity (int ms)
+{
+    const auto before = Activity::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    const auto after = Activity::now();
+    const double seconds = ms / 1000.0;
+    return juce::String (100.0 * (after.cpuSeconds - before.cpuSeconds) / seconds, 2) + " % of a core, " +
+           juce::String (static_cast<double> (after.wakeUps - before.wakeUps) / seconds, 0) + " wake-ups/s (analyzer " +
+           juce::String (static_cast<double> (after.analyzerWakeUps - before.analyzerWakeUps) / seconds, 0) + ")";
+}
+
+// As a user would: the pointer moves to `position` in the editor, clicks, then presses the
+// space bar (a host's play key) there. Tells where the keyboard went.
+juce::String clickThenPressAKey (HostWindow& window, juce::Component& editor, juce::Point<int> position)
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return "no X display for the click";
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (display);
+        return "the X server cannot simulate input (XTEST)";
+    }
+
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+    const auto focusWindow = [display]
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focus, &revert);
+        return focus;
+    };
+    const auto hostFocus = focusWindow();
+    const auto onScreen = editor.localPointToGlobal (position);
+    XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, 20);
+    XSync (display, False);
+    pump (300);
+
+    const bool hostKeepsFocus = focusWindow() == hostFocus;
+
+    const int keysBefore = window.keysReceived;
+    const auto space = XKeysymToKeycode (display, XK_space);
+    XTestFakeKeyEvent (display, space, True, CurrentTime);
+    XTestFakeKeyEvent (display, space, False, 20);
+    XSync (display, False);
+    pump (300);
+    XCloseDisplay (display);
+
+    std::cout << "after a click at " << position.x << "," << position.y << ": keyboard focus with the "
+              << (hostKeepsFocus ? "host" : "plug-in") << "; a key over the editor "
+              << (window.keysReceived > keysBefore ? "reached" : "did not reach") << " the host" << std::endl;
+    return {};
+}
 } // namespace
 
 void prepareX11ForPlugins()
@@ -104,37 +214,63 @@ void prepareX11ForPlugins()
     XSetErrorHandler (ignoreXError);
 }
 
-juce::String showEditor (juce::AudioPluginInstance& instance, double seconds, bool withAudio,
-                         const juce::File& screenshot)
+juce::String showEditor (juce::AudioPluginInstance& instance, const EditorSession& session)
 {
     if (! instance.hasEditor())
         return "the plug-in has no editor";
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-    if (editor == nullptr)
-        return "the plug-in did not create its editor";
-
-    juce::DocumentWindow window (instance.getName(), juce::Colours::black, 0, true);
-    window.setUsingNativeTitleBar (false);
-    window.setTitleBarHeight (0);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (0, 0);
-    window.setVisible (true);
-    std::cout << "editor: " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
-
     AudioFeeder feeder (instance);
-    if (withAudio)
+    if (session.withAudio)
         feeder.startThread();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (seconds * 1000.0));
-
+    // Opened and closed again as a user flipping through a session's plug-ins would, with the
+    // audio playing on; the checks run on the last opening.
+    const int openings = std::max (1, session.openings);
+    const int msPerOpening = std::max (1, static_cast<int> (session.seconds * 1000.0) / openings);
     juce::String error;
-    if (screenshot != juce::File())
-        error = grabScreen (editor->getScreenBounds(), screenshot);
+    for (int opening = 1; opening <= openings && error.isEmpty(); ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = "the plug-in did not create its editor";
+            break;
+        }
+
+        HostWindow window (instance.getName());
+        window.setUsingNativeTitleBar (false);
+        window.setTitleBarHeight (0);
+        window.setContentNonOwned (editor.get(), true);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+        if (opening == 1)
+            std::cout << "editor: " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (msPerOpening);
+
+        if (opening == openings)
+        {
+            if (session.click.has_value())
+                error = clickThenPressAKey (window, *editor, *session.click);
+            if (session.screenshot != juce::File() && error.isEmpty())
+                error = grabScreen (editor->getScreenBounds(), session.screenshot);
+            if (session.hiddenSeconds > 0.0 && error.isEmpty())
+            {
+                const int ms = static_cast<int> (session.hiddenSeconds * 1000.0);
+                std::cout << "editor shown: " << measureActivity (ms) << std::endl;
+                window.setVisible (false);
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // the editor learns of it
+                std::cout << "editor hidden: " << measureActivity (ms) << std::endl;
+                window.setVisible (true);
+            }
+        }
+
+        window.clearContentComponent();
+        instance.editorBeingDeleted (editor.get());
+    }
+    if (openings > 1 && error.isEmpty())
+        std::cout << "editor opened and closed " << openings << " times" << std::endl;
 
     feeder.stopThread (2000);
-    window.clearContentComponent();
-    instance.editorBeingDeleted (editor.get());
-    editor.reset();
     return error;
 }

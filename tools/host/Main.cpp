@@ -16,7 +16,8 @@ const char* const usageText =
     "  kivo-host batch PLUGIN --out DIR [--jobs N] [--block N] [SETTINGS] [--float] [--delta] [--report]\n"
     "                  [--force] [--quiet] [--save-vstpreset FILE] INPUT...\n"
     "  kivo-host presets [VST3BUNDLE --write DIR]\n"
-    "  kivo-host editor PLUGIN [--screenshot FILE] [--seconds S] [--silent]\n"
+    "  kivo-host editor PLUGIN [--screenshot FILE] [--seconds S] [--silent] [--click X,Y]\n"
+    "                   [--reopen N] [--hide S]\n"
     "\n"
     "PLUGIN: the path of a VST3 bundle or of an LV2 bundle (*.lv2), or the URI of an LV2 plug-in\n"
     "installed in ~/.lv2, /usr/local/lib/lv2 or /usr/lib/lv2.\n"
@@ -42,7 +43,10 @@ const char* const usageText =
     "\n"
     "presets lists our named presets, or writes them as .vstpreset files into DIR.\n"
     "editor shows the plug-in's editor for S seconds (default 2) while playing a test signal\n"
-    "through it (--silent: no audio), and can save a screenshot.\n";
+    "through it (--silent: no audio), opening and closing it N times (--reopen), and can save a\n"
+    "screenshot. --click clicks at X,Y in the editor, presses a key over it and tells whether\n"
+    "the keyboard stayed with the host. --hide then measures the process's activity for S\n"
+    "seconds with the editor shown, and S seconds with its window hidden.\n";
 
 int main (int argc, char* argv[])
 {

@@ -1,0 +1,73 @@
+#include "FrameFft.h"
+
+#include "FftwUser.h"
+
+#include <algorithm>
+#include <complex>
+#include <cstring>
+
+#if JUCE_DSP_USE_STATIC_FFTW
+#include <fftw3.h>
+
+#include <mutex>
+
+namespace
+{
+// FFTW's planner is not thread-safe, and hosts create instances on several threads at once.
+std::mutex plannerLock;
+} // namespace
+
+struct FrameFft::Engine
+{
+    FftwUser fftwUser; // outlives the plan
+    float* input = fftwf_alloc_real (points);
+    fftwf_complex* output = fftwf_alloc_complex (points / 2 + 1);
+    fftwf_plan plan = nullptr;
+
+    Engine()
+    {
+        // Estimated, never measured: the plan, and so every rounding, is the same on every
+        // machine and in every run.
+        const std::lock_guard lock (plannerLock);
+        plan = fftwf_plan_dft_r2c_1d (points, input, output, FFTW_ESTIMATE);
+    }
+
+    ~Engine()
+    {
+        const std::lock_guard lock (plannerLock);
+        fftwf_destroy_plan (plan);
+        fftwf_free (output);
+        fftwf_free (input);
+    }
+
+    void magnitudes (float* data) noexcept
+    {
+        std::memcpy (input, data, sizeof (float) * points);
+        fftwf_execute (plan);
+        for (int k = 0; k <= points / 2; ++k)
+            data[k] = std::abs (std::complex<float> (output[k][0], output[k][1]));
+    }
+};
+#else
+#include <juce_dsp/juce_dsp.h>
+
+// JUCE's own engine, for builds without FFTW: it needs no buffer beyond the caller's.
+struct FrameFft::Engine
+{
+    static constexpr int order = 11;
+    static_assert ((1 << order) == points);
+    juce::dsp::FFT fft { order };
+
+    void magnitudes (float* data) noexcept { fft.performFrequencyOnlyForwardTransform (data, true); }
+};
+#endif
+
+FrameFft::FrameFft() : engine (std::make_unique<Engine>()) {}
+
+FrameFft::~FrameFft() = default;
+
+void FrameFft::magnitudes (float* data) noexcept
+{
+    engine->magnitudes (data);
+    std::fill (data + points / 2 + 1, data + 2 * points, 0.0f);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+
+// The analysis' 2048-point forward transform of a real frame, reduced to magnitudes.
+//
+// With FFTW, its plan and aligned buffers are made beforehand and a transform touches no
+// heap: JUCE's FFTW engine plans in place on unaligned data, and FFTW then allocates a
+// buffer on every transform.
+class FrameFft
+{
+public:
+    static constexpr int points = 2048;
+
+    FrameFft();
+    ~FrameFft();
+    FrameFft (const FrameFft&) = delete;
+    FrameFft& operator= (const FrameFft&) = delete;
+
+    // `data` holds `points` samples, with room for 2 * `points` floats. On return bins
+    // 0 .. points / 2 hold their magnitudes, and the rest is zero.
+    void magnitudes (float* data) noexcept;
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> engine;
+};
