@@ -8,7 +8,8 @@
 # (ACE Compressor, stereo); vst3 / lv2: through the plug-in, from BUNDLE (default: the
 # release build's bundle), the VST3 version with slot 1 in Full Auto and slot 4 in De-Ess.
 # Each export runs with glibc's heap checks on. Prints a line per export and the count.
-# KIVO_EXPORT_NOISE=0 exports silence instead of Ardour's noise generator.
+# KIVO_EXPORT_NOISE=0 exports silence instead of Ardour's noise generator; KIVO_HEAP_CHECKS=0
+# leaves glibc's heap checks off.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -42,14 +43,19 @@ case "$variant" in
   none) plugin=none type=none settings="" ;;
 esac
 
-# glibc's heap consistency checks, as the crashes were first seen with.
-malloc_debug=$(ls /usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0 2>/dev/null || true)
+# glibc's heap consistency checks, as the crashes were first seen with (KIVO_HEAP_CHECKS=0:
+# without them).
+malloc_debug="" checks=""
+if [ "${KIVO_HEAP_CHECKS:-1}" != 0 ]; then
+  malloc_debug=$(ls /usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0 2>/dev/null || true)
+  checks=glibc.malloc.check=3
+fi
 
 crashes=0
 for ((i = 1; i <= runs; i++)); do
   session="$work/session-$i"
   HOME="$home" KIVO_EXPORT_SESSION="$session" KIVO_EXPORT_PLUGIN="$plugin" KIVO_EXPORT_TYPE="$type" \
-    KIVO_EXPORT_SETTINGS="$settings" LD_PRELOAD="$malloc_debug" GLIBC_TUNABLES=glibc.malloc.check=3 \
+    KIVO_EXPORT_SETTINGS="$settings" LD_PRELOAD="$malloc_debug" GLIBC_TUNABLES="$checks" \
     timeout 300 ardour7-lua "$root/scripts/hosts/ArdourExport.lua" >"$work/log" 2>&1
   rc=$?
   if [ $rc -eq 0 ] && grep -q '^exported' "$work/log"; then
