@@ -60,6 +60,10 @@ for ((i = 1; i <= runs; i++)); do
   rc=$?
   if [ $rc -eq 0 ] && grep -q '^exported' "$work/log"; then
     echo "export $i: ok"
+  elif [ $rc -lt 128 ] && grep -q '^Error:' "$work/log"; then
+    # The script stopped with a message: the session is not what it should be (no crash).
+    grep -m1 '^Error:' "$work/log" >&2
+    exit 2
   else
     crashes=$((crashes + 1))
     echo "export $i: exit $rc: $(grep -E -m1 'free\(\)|corrupt|Error|Segmentation|Aborted|assert' "$work/log" || tail -n1 "$work/log")"
