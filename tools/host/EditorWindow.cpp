@@ -259,6 +259,9 @@ juce::String showEditor (juce::AudioPluginInstance& instance, const EditorSessio
                 const int ms = static_cast<int> (session.hiddenSeconds * 1000.0);
                 std::cout << "editor shown: " << measureActivity (ms) << std::endl;
                 window.setVisible (false);
+                // JUCE leaves the unmap in Xlib's buffer; a round trip (here the pointer's
+                // position) sends it to the server at once, as a toolkit's event loop would.
+                juce::Desktop::getInstance().getMousePosition();
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (200); // the editor learns of it
                 std::cout << "editor hidden: " << measureActivity (ms) << std::endl;
                 window.setVisible (true);
