@@ -59,9 +59,7 @@ KivoAudioProcessorEditor::KivoAudioProcessorEditor (KivoAudioProcessor& owner)
 
     // A click on a knob or a button leaves the keyboard with the host (its transport keys
     // and shortcuts keep working over the editor).
-    setWantsKeyboardFocus (false);
-    for (auto* child : getChildren())
-        leaveKeyboardToHost (*child);
+    leaveKeyboardToHost (*this);
 
     showingWatcher.update();
 }

@@ -13,8 +13,6 @@ class ShowingWatcher final : private juce::ComponentMovementWatcher
 public:
     ShowingWatcher (juce::Component& componentToWatch, std::function<void (bool isShowing)> onChange);
 
-    bool isShowing() const noexcept { return showing; }
-
     // Checks again; also for owners whose own visibility changed.
     void update();
 

@@ -421,8 +421,6 @@ TEST (SpectrumDisplay, GridMapping)
     EXPECT_EQ (AnalyzerComponent::levelToY (-120.0f, 272.0f), 272.0f);
 }
 
-// Renders the editor, fed with a real signal first, at the default, minimum and maximum
-// sizes. KIVO_SNAPSHOT_DIR names a folder to keep the PNGs in (docs/ holds the default one).
 // The spectrum display's levels and the panels' polls run only while the editor is on
 // screen; a host may keep a closed editor alive behind a hidden window.
 TEST_F (EditorFixture, WorksOnlyWhileOnScreen)
@@ -485,6 +483,8 @@ TEST (EditorOnScreen, FollowsTheWindowItIsIn)
     editor.reset();
 }
 
+// Renders the editor, fed with a real signal first, at the default, minimum and maximum
+// sizes. KIVO_SNAPSHOT_DIR names a folder to keep the PNGs in (docs/ holds the default one).
 TEST_F (EditorFixture, RendersHeadlessWithLiveData)
 {
     for (int s = 0; s < 3; ++s)

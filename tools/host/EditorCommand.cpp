@@ -11,15 +11,21 @@ int runEditor (const juce::StringArray& args)
     if (args.size() < 2)
         fail (usageText, exitUsage);
     EditorSession session;
+    const auto secondsOf = [] (const juce::String& option, const juce::String& value)
+    {
+        const double seconds = value.getDoubleValue();
+        if (! (seconds > 0.0 && seconds <= 3600.0))
+            fail (option + " takes a time from 0 to 3600 s, not " + value, exitUsage);
+        return seconds;
+    };
     for (int i = 2; i < args.size(); ++i)
     {
         if (args[i] == "--silent")
             session.withAudio = false;
         else if (args[i] == "--seconds" && i + 1 < args.size())
         {
-            session.seconds = args[++i].getDoubleValue();
-            if (! (session.seconds > 0.0 && session.seconds <= 3600.0))
-                fail ("--seconds takes a time from 0 to 3600 s, not " + args[i], exitUsage);
+            session.seconds = secondsOf (args[i], args[i + 1]);
+            ++i;
         }
         else if (args[i] == "--screenshot" && i + 1 < args.size())
             session.screenshot = fileFromArgument (args[++i]);
@@ -32,9 +38,8 @@ int runEditor (const juce::StringArray& args)
         }
         else if (args[i] == "--hide" && i + 1 < args.size())
         {
-            session.hiddenSeconds = args[++i].getDoubleValue();
-            if (! (session.hiddenSeconds > 0.0 && session.hiddenSeconds <= 3600.0))
-                fail ("--hide takes a time from 0 to 3600 s, not " + args[i], exitUsage);
+            session.hiddenSeconds = secondsOf (args[i], args[i + 1]);
+            ++i;
         }
         else if (args[i] == "--reopen" && i + 1 < args.size())
         {
