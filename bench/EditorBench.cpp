@@ -14,7 +14,7 @@ struct LiveEditor
 
     explicit LiveEditor (int width)
     {
-        KivoProcessorInspector { processor }.stopAnalyzer();
+        KivoProcessorInspector { processor }.stopDisplayThread();
         for (int s = 0; s < numSlots; ++s)
         {
             exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);

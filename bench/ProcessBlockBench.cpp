@@ -1,13 +1,17 @@
 // processBlock at 48 kHz in 512-sample blocks. Counters: ns per sample frame and the
-// multiple of real time (frames per second / 48000). The export cases render offline, so
-// the analyzer's frame passes run inside processBlock and count.
+// multiple of real time (frames per second / 48000). The frame passes of the analysis run
+// inside processBlock and count. And single blocks at playback: the worst and the 99th
+// percentile against the block's real-time budget.
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -40,17 +44,17 @@ juce::AudioBuffer<float> makeSignal (int channels, Signal kind)
 enum class Render
 {
     playback,
-    exportFullAuto // offline, every slot on in full auto
+    exportFullAuto, // offline, every slot on in full auto
+    playbackFullAuto
 };
 
-void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal kind, Render render = Render::playback)
+void setUp (KivoAudioProcessor& processor, int slotsOn, Signal kind, Render render)
 {
-    KivoAudioProcessor processor;
-    processor.setNonRealtime (render != Render::playback);
+    processor.setNonRealtime (render == Render::exportFullAuto);
     for (int s = 0; s < slotsOn; ++s)
     {
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
-        if (render == Render::exportFullAuto)
+        if (render != Render::playback)
             exchangeOf (processor).rawParams[s][slotFullAuto]->store (1.0f);
         exchangeOf (processor).rawParams[s][slotDepth]->store (24.0f);
         if (kind == Signal::resonance)
@@ -59,6 +63,12 @@ void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal
             exchangeOf (processor).rawParams[s][slotHiCut]->store (8000.0f);
         }
     }
+}
+
+void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal kind, Render render = Render::playback)
+{
+    KivoAudioProcessor processor;
+    setUp (processor, slotsOn, kind, render);
     processor.setPlayConfigDetails (channels, channels, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -94,8 +104,58 @@ static void exportFourFullAutoSlots (benchmark::State& state)
     runProcessBlock (state, 2, 4, Signal::resonance, Render::exportFullAuto);
 }
 
+// Playback in blocks of `size` with four Full Auto slots cutting a resonance: one block in
+// 512 samples holds a frame pass. Every block is timed on its own.
+static void blockTimesFourFullAuto (benchmark::State& state)
+{
+    const int size = static_cast<int> (state.range (0));
+    KivoAudioProcessor processor;
+    setUp (processor, 4, Signal::resonance, Render::playbackFullAuto);
+    processor.setPlayConfigDetails (2, 2, sampleRate, size);
+    processor.prepareToPlay (sampleRate, size);
+
+    const auto source = makeSignal (2, Signal::resonance);
+    juce::AudioBuffer<float> block (2, size);
+    juce::MidiBuffer midi;
+    int pos = 0;
+    const auto next = [&]
+    {
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, source, c, pos, size);
+        pos = (pos + size) % (signalLength - size);
+    };
+    for (int i = 0; i < signalLength / size; ++i) // a second to settle
+    {
+        next();
+        processor.processBlock (block, midi);
+    }
+
+    std::vector<double> micros;
+    micros.reserve (1 << 20);
+    for (auto _ : state)
+    {
+        next();
+        const auto start = std::chrono::steady_clock::now();
+        processor.processBlock (block, midi);
+        micros.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    std::sort (micros.begin(), micros.end());
+    const double budgetUs = 1.0e6 * size / sampleRate;
+    const double worst = micros.back();
+    const double p99 = micros[micros.size() * 99 / 100];
+    state.counters["worst_us"] = worst;
+    state.counters["p99_us"] = p99;
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["worst_budget_pct"] = 100.0 * worst / budgetUs;
+    state.counters["p99_budget_pct"] = 100.0 * p99 / budgetUs;
+    state.counters["slot4_gr_db"] = exchangeOf (processor).slotStatus[3].gainReductionDb.load();
+}
+
 BENCHMARK (allSlotsOff);
 BENCHMARK (fourManualSlotsOnNoise);
 BENCHMARK (fourSlotsCutting);
 BENCHMARK (fourSlotsCuttingMono);
 BENCHMARK (exportFourFullAutoSlots);
+BENCHMARK (blockTimesFourFullAuto)->Arg (64)->Arg (512)->MinTime (5.0);

@@ -3,6 +3,7 @@
 #include "FftwUser.h"
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 
@@ -70,4 +71,12 @@ void FrameFft::magnitudes (float* data) noexcept
 {
     engine->magnitudes (data);
     std::fill (data + points / 2 + 1, data + 2 * points, 0.0f);
+}
+
+std::vector<float> FrameFft::window()
+{
+    std::vector<float> w (points);
+    for (int i = 0; i < points; ++i)
+        w[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f);
+    return w;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 // The analysis' 2048-point forward transform of a real frame, reduced to magnitudes.
 //
@@ -20,6 +21,9 @@ public:
     // `data` holds `points` samples, with room for 2 * `points` floats. On return bins
     // 0 .. points / 2 hold their magnitudes, and the rest is zero.
     void magnitudes (float* data) noexcept;
+
+    // The symmetric Hann window every frame is weighted with, in single precision.
+    static std::vector<float> window();
 
 private:
     struct Engine;

@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "Analyzer.h"
 #include "ParameterLayout.h"
 #include "SavedState.h"
 #include "dsp/EnvelopeFollower.h"
@@ -17,19 +16,29 @@ juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLa
 }
 
 //==============================================================================
-KivoAudioProcessor::AnalyzerThread::AnalyzerThread (Analyzer& analyzerToPoll)
+KivoAudioProcessor::DisplayThread::DisplayThread (DisplayAnalysis& displayIn, ThreadExchange& exchangeIn)
     : juce::Thread ("KIVO_FFT")
-    , analyzer (analyzerToPoll)
+    , display (displayIn)
+    , exchange (exchangeIn)
 {
 }
 
-void KivoAudioProcessor::AnalyzerThread::run()
+void KivoAudioProcessor::DisplayThread::run()
 {
-    // The exit test only comes here: a pass that has started always completes.
+    // A display takes a frame every 512 samples (10.7 ms at 48 kHz): polled at twice that.
+    constexpr int pollMs = 5;
+    juce::ScopedNoDenormals noDenormals;
     while (! threadShouldExit())
     {
-        wait (analyzer.pollIntervalMs());
-        analyzer.poll();
+        if (exchange.openDisplays.load() <= 0)
+        {
+            display.pause();
+            wait (-1); // until a display opens, or the instance goes
+            continue;
+        }
+        exchange.displayPolls.fetch_add (1, std::memory_order_relaxed);
+        display.poll();
+        wait (pollMs);
     }
 }
 
@@ -44,19 +53,16 @@ KivoAudioProcessor::KivoAudioProcessor()
         for (int p = 0; p < numSlotParams; ++p)
             exchange.rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
 
-    analyzer = std::make_unique<Analyzer> (exchange);
-    samplesToNextPass = Analyzer::hopSamples;
-
-    // Last: from here on the analyzer reads the exchange.
-    analyzerThread = std::make_unique<AnalyzerThread> (*analyzer);
-    analyzerThread->startThread (juce::Thread::Priority::normal);
+    // Last: from here on the display thread reads the exchange.
+    displayThread = std::make_unique<DisplayThread> (display, exchange);
+    displayThread->startThread (juce::Thread::Priority::low);
 }
 
 KivoAudioProcessor::~KivoAudioProcessor()
 {
-    // First: no member may go while the analyzer still reads it.
-    if (analyzerThread != nullptr)
-        analyzerThread->stopThread (2000);
+    // First: no member may go while the display thread still reads it.
+    if (displayThread != nullptr)
+        displayThread->stopThread (2000);
 }
 
 //==============================================================================
@@ -64,13 +70,24 @@ const juce::String KivoAudioProcessor::getName() const { return "OA VoRidod"; }
 
 void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    exchange.analysisSampleRate.store (sampleRate);
-    slotEngine.reset (static_cast<float> (sampleRate));
+    preparedSampleRate = sampleRate;
+    restart();
     offlineStartDue = true;
     setLatencySamples (0);
 }
 
 void KivoAudioProcessor::releaseResources() {}
+
+// Hosts call it when they stop and start processing: what follows starts as after prepareToPlay.
+void KivoAudioProcessor::reset() { restart(); }
+
+void KivoAudioProcessor::restart() noexcept
+{
+    slotEngine.reset (static_cast<float> (preparedSampleRate));
+    analysis.reset();
+    outputHistory.clear();
+    samplesToNextPass = FrameAnalysis::hopSamples;
+}
 
 void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -81,90 +98,101 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (numChannels == 0 || numSamples == 0)
         return;
 
+    // The host may switch between real time and offline between any two blocks; every export
+    // starts where a fresh instance would, whatever played before it.
+    if (isNonRealtime())
+    {
+        if (offlineStartDue)
+            restart();
+        offlineStartDue = false;
+    }
+    else
+    {
+        offlineStartDue = true;
+    }
+
     // Two channels are a linked pair: one detection signal and one gain for both.
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    // The host may switch between real time and offline between any two blocks.
-    if (isNonRealtime())
-    {
-        processOffline (left, right, numSamples);
-        return;
-    }
-    analyzer->endOfflineRender();
-    offlineStartDue = true;
-    processSection (left, right, numSamples);
-}
-
-void KivoAudioProcessor::processOffline (float* left, float* right, int numSamples) noexcept
-{
-    if (offlineStartDue)
-    {
-        startOfflineRender();
-        offlineStartDue = false;
-    }
-
     // A pass after every 512 input samples, wherever the host's blocks begin: each stretch
-    // between passes is processed as a block of its own, and sees the results of the pass
-    // before it, as it would with an analyzer that always kept up.
+    // between passes is processed on its own and uses the results of the pass before it, so
+    // the sound is the same at every block size, in real time as offline.
+    readSlotParams();
     for (int pos = 0; pos < numSamples;)
     {
-        const int n = std::min (numSamples - pos, static_cast<int> (samplesToNextPass));
+        const int n = std::min (numSamples - pos, samplesToNextPass);
         processSection (left + pos, right != nullptr ? right + pos : nullptr, n);
         pos += n;
-        samplesToNextPass -= static_cast<uint32_t> (n);
+        samplesToNextPass -= n;
         if (samplesToNextPass == 0)
         {
-            samplesToNextPass = Analyzer::hopSamples;
-            analyzer->offlinePass();
+            samplesToNextPass = FrameAnalysis::hopSamples;
+            framePass();
         }
     }
 }
 
-void KivoAudioProcessor::startOfflineRender() noexcept
+void KivoAudioProcessor::readSlotParams() noexcept
 {
-    // Every export starts where a fresh instance would, whatever played before it.
-    analyzer->beginOfflineRender();
-    slotEngine.reset (static_cast<float> (exchange.analysisSampleRate.load()));
-    samplesToNextPass = Analyzer::hopSamples;
+    for (size_t s = 0; s < numSlots; ++s)
+        for (size_t p = 0; p < numSlotParams; ++p)
+            sectionParams[s][p] = exchange.rawParams[s][p]->load (std::memory_order_relaxed);
 }
 
 void KivoAudioProcessor::processSection (float* left, float* right, int numSamples) noexcept
 {
-    writeRing (exchange.inputRing, exchange.inputWritePos, left, right, numSamples);
+    analysis.push (left, right, numSamples);
 
-    if (! isSupportedSampleRate (getSampleRate()))
+    const double sampleRate = preparedSampleRate;
+    if (! isSupportedSampleRate (sampleRate))
     {
-        // No filter can be designed for such a rate, so the audio passes untouched.
-        writeRing (exchange.outputRing, exchange.outputWritePos, left, right, numSamples);
+        // No filter can be designed for such a rate, so the audio passes untouched, and the
+        // meters show that nothing is cut.
+        outputHistory.push (left, right, numSamples);
+        for (int s = 0; s < numSlots; ++s)
+            publishStatus (s, SlotSettings {});
         return;
     }
-    const auto fs = static_cast<float> (getSampleRate());
+    const auto fs = static_cast<float> (sampleRate);
     const float detectorAttack = onePoleCoeff (broadbandAttackMs, fs);
 
     std::array<SlotSettings, numSlots> settings;
     for (int s = 0; s < numSlots; ++s)
     {
-        settings[static_cast<size_t> (s)] = resolveSlotSettings (readSlotInputs (s), fs);
+        settings[static_cast<size_t> (s)] = resolveSlotSettings (slotInputs (s), fs);
         slotEngine.handleEnable (s, settings[static_cast<size_t> (s)], fs, detectorAttack);
     }
 
     slotEngine.process (left, right, numSamples, settings, fs);
-
-    writeRing (exchange.outputRing, exchange.outputWritePos, left, right, numSamples);
+    outputHistory.push (left, right, numSamples);
 
     for (int s = 0; s < numSlots; ++s)
         publishStatus (s, settings[static_cast<size_t> (s)]);
 }
 
-SlotInputs KivoAudioProcessor::readSlotInputs (int slot) const noexcept
+void KivoAudioProcessor::framePass() noexcept
+{
+    analysis.pass (preparedSampleRate, sectionParams);
+
+    // Handed over only while someone looks, and never waited for.
+    if (exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
+        return;
+    auto& frame = exchange.displayFeed.writeBuffer();
+    const auto& spectrum = analysis.inputSpectrumDb();
+    std::copy (spectrum.begin(), spectrum.end(), frame.inputSpectrumDb.begin());
+    outputHistory.copyFrame (frame.output.data());
+    frame.sampleRate = preparedSampleRate;
+    exchange.displayFeed.publish();
+}
+
+SlotInputs KivoAudioProcessor::slotInputs (int slot) const noexcept
 {
     SlotInputs in;
-    for (int p = 0; p < numSlotParams; ++p)
-        in.params[p] = exchange.rawParams[slot][p]->load (std::memory_order_relaxed);
-
-    in.tracking = exchange.slotTracking[static_cast<size_t> (slot)].load();
-    in.deEss = exchange.deEssBand.load();
+    const auto& params = sectionParams[static_cast<size_t> (slot)];
+    std::copy (params.begin(), params.end(), in.params);
+    in.tracking = analysis.tracking (slot);
+    in.deEss = analysis.deEss();
     return in;
 }
 
@@ -195,8 +223,8 @@ const SlotStatus& KivoAudioProcessor::getSlotStatus (int slot) const noexcept
 void KivoAudioProcessor::displayOpened() noexcept
 {
     exchange.openDisplays.fetch_add (1);
-    if (analyzerThread != nullptr)
-        analyzerThread->notify(); // live spectra at once, not after a resting poll
+    if (displayThread != nullptr)
+        displayThread->notify(); // it waits for a display
 }
 
 void KivoAudioProcessor::displayClosed() noexcept { exchange.openDisplays.fetch_sub (1); }

@@ -2,10 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "DisplayAnalysis.h"
+#include "FrameAnalysis.h"
 #include "SavedState.h"
 #include "SlotTypes.h"
 #include "ThreadExchange.h"
 #include "analysis/DisplayBand.h"
+#include "core/FrameHistory.h"
 #include "dsp/SlotEngine.h"
 #include "dsp/SlotSettings.h"
 
@@ -13,11 +16,10 @@
 #include <cstdint>
 #include <memory>
 
-class Analyzer;
-
 // The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
-// slot engine -> sample rings -> status. The analysis runs in Analyzer, on its thread or,
-// while the host renders offline, on the audio thread.
+// slot engine -> status, split after every 512 input samples for the frame pass that steers
+// the slots. What only a display shows is worked out on the display thread, from what the
+// audio thread hands it while a display is open.
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -29,6 +31,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
@@ -56,14 +59,16 @@ public:
     EditorSize getStoredEditorSize() const noexcept { return editorSize.load(); }
     void storeEditorSize (int width, int height) noexcept { editorSize.store ({ width, height }); }
 
-    class AnalyzerThread final : public juce::Thread
+    // Works for the displays while one is open; otherwise waits for one, without waking.
+    class DisplayThread final : public juce::Thread
     {
     public:
-        explicit AnalyzerThread (Analyzer& analyzer);
+        DisplayThread (DisplayAnalysis& display, ThreadExchange& exchange);
         void run() override;
 
     private:
-        Analyzer& analyzer;
+        DisplayAnalysis& display;
+        ThreadExchange& exchange;
     };
 
     // Parameter tree; built before every other member.
@@ -72,20 +77,25 @@ public:
 private:
     std::atomic<EditorSize> editorSize;
     ThreadExchange exchange;
-    std::unique_ptr<Analyzer> analyzer;
-    std::unique_ptr<AnalyzerThread> analyzerThread;
+    DisplayAnalysis display { exchange }; // the display thread's
+    std::unique_ptr<DisplayThread> displayThread;
 
-    // Audio thread only.
+    // Audio thread only (and prepareToPlay and reset, which hosts never call during a block).
     SlotEngine slotEngine;
-    bool offlineStartDue = true;    // the next offline block starts a render afresh
-    uint32_t samplesToNextPass = 0; // input samples until the next offline pass
+    FrameAnalysis analysis;
+    FrameHistory outputHistory; // what the display's output spectrum is taken from
+    FrameAnalysis::SlotParamValues sectionParams {};
+    double preparedSampleRate = 0.0; // no filter is designed before the host prepares
+    int samplesToNextPass = FrameAnalysis::hopSamples;
+    bool offlineStartDue = true; // the next offline block starts a render afresh
 
     friend struct KivoProcessorInspector; // test access to the thread-private state
 
-    SlotInputs readSlotInputs (int slot) const noexcept;
-    void processOffline (float* left, float* right, int numSamples) noexcept;
-    void startOfflineRender() noexcept;
+    void restart() noexcept;
+    void readSlotParams() noexcept;
+    SlotInputs slotInputs (int slot) const noexcept;
     void processSection (float* left, float* right, int numSamples) noexcept;
+    void framePass() noexcept;
     void publishStatus (int slot, const SlotSettings& settings) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)

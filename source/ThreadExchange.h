@@ -1,9 +1,10 @@
 #pragma once
 
+#include "DisplayFrame.h"
 #include "SlotTypes.h"
 #include "analysis/DisplayBand.h"
 #include "analysis/SpectrumLayout.h"
-#include "core/SampleRing.h"
+#include "core/TripleBuffer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,34 +13,31 @@
 #include <atomic>
 #include <cstdint>
 
-// What the audio thread, the analyzer and the editor hand each other, grouped by who
-// writes it. Every field is atomic and read without waiting, except the display band
-// levels: the analyzer writes both arrays under bandLock and the display copies both under
-// it, so the two curves always come from the same frame.
+// What the audio thread, the display thread and the editor hand each other, grouped by who
+// writes it. The audio thread never waits: it writes atomics and fills the display feed's
+// free buffer. The display band levels are the display thread's: it writes both arrays under
+// bandLock and the display copies both under it, so the two curves always come from the same
+// frame.
 struct ThreadExchange
 {
     // Live parameter values, indexed [slot][SlotParam]; set once by the processor's constructor.
     std::atomic<float>* rawParams[numSlots][numSlotParams] {};
 
-    // Written by the audio thread, read by the analyzer.
-    SampleRing inputRing = SampleRing (sampleRingSize);
-    SampleRing outputRing = SampleRing (sampleRingSize);
-    std::atomic<uint32_t> inputWritePos { 0 };
-    std::atomic<uint32_t> outputWritePos { 0 };
-    std::atomic<double> analysisSampleRate { 48000.0 };
-
     // Written by the audio thread once per block, read by the editor.
     std::array<SlotStatus, numSlots> slotStatus;
 
-    // Written by the analyzer, read by the audio thread.
-    std::array<SlotTracking, numSlots> slotTracking;
-    DeEssBand deEssBand;
-
-    // Spectrum displays open on this instance, counted by the message thread: the analyzer
-    // works out what only a display shows while one is open.
+    // Spectrum displays on screen, counted by the message thread: what only a display shows is
+    // handed over and worked out while one is.
     std::atomic<int> openDisplays { 0 };
 
-    // Written by the analyzer, copied by the spectrum display.
+    // Written by the audio thread after each frame pass while a display is open, taken by the
+    // display thread.
+    TripleBuffer<DisplayFrame> displayFeed;
+
+    // How often the display thread has woken to work for a display.
+    std::atomic<uint32_t> displayPolls { 0 };
+
+    // Written by the display thread, copied by the spectrum display.
     juce::SpinLock bandLock;
     float inputBandDb[numDisplayBands];
     float outputBandDb[numDisplayBands];

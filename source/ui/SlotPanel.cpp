@@ -41,7 +41,7 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
 
     // A user's click that switches a mode on switches the other two off; switching it off
     // leaves them. Changes from the host only show.
-    const auto clearOtherModes = [parameter] (bool isOn, SlotParam otherA, SlotParam otherB)
+    const auto clearOtherModes = [this, parameter] (bool isOn, SlotParam otherA, SlotParam otherB)
     {
         if (! isOn)
             return;
@@ -52,6 +52,7 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
             p->setValueNotifyingHost (0.0f);
             p->endChangeGesture();
         }
+        refresh(); // the buttons show it at once
     };
     autoAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, slotDeEss, slotFullAuto); };
     deessAttachment->onUserToggle = [clearOtherModes] (bool isOn) { clearOtherModes (isOn, slotAuto, slotFullAuto); };
@@ -64,8 +65,8 @@ SlotPanel::SlotPanel (KivoAudioProcessor& processor, int slot)
     setupKnob (lowKnob, lowLabel, "LOW");
     setupKnob (highKnob, highLabel, "HIGH");
 
-    const auto attachKnob = [this, &tree] (SlotParam param, juce::Slider& knob)
-    { return std::make_unique<SliderAttachment> (tree, slotParamId (slotIndex, param), knob); };
+    const auto attachKnob = [&parameter] (SlotParam param, juce::Slider& knob)
+    { return std::make_unique<KnobAttachment> (*parameter (param), knob); };
     attackAttachment = attachKnob (slotAttack, attackKnob);
     releaseAttachment = attachKnob (slotRelease, releaseKnob);
     depthAttachment = attachKnob (slotDepth, depthKnob);
@@ -101,6 +102,12 @@ int SlotPanel::currentMode() const
 
 void SlotPanel::refresh()
 {
+    for (auto* attachment : { onAttachment.get(), autoAttachment.get(), deessAttachment.get(), fullAttachment.get() })
+        attachment->follow();
+    for (auto* attachment : { attackAttachment.get(), releaseAttachment.get(), depthAttachment.get(), qAttachment.get(),
+                              lowAttachment.get(), highAttachment.get() })
+        attachment->follow();
+
     const bool on = onButton.getToggleState();
     const int mode = currentMode();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "KnobAttachment.h"
 #include "ToggleButtonAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,14 +21,13 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // Called on every editor tick: enabling, dimming, readout and meter.
+    // Called on every editor tick: the controls follow their parameters; enabling, dimming,
+    // readout and meter.
     void refresh();
 
     float scale = 1.0f; // set by the editor before each layout
 
 private:
-    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-
     void setupKnob (juce::Slider& knob, juce::Label& label, const juce::String& caption);
     int currentMode() const;
 
@@ -42,7 +42,7 @@ private:
     float shownGainReductionDb = 0.0f;
     juce::Rectangle<int> meterArea;
 
-    std::unique_ptr<SliderAttachment> attackAttachment, releaseAttachment, depthAttachment, qAttachment, lowAttachment,
+    std::unique_ptr<KnobAttachment> attackAttachment, releaseAttachment, depthAttachment, qAttachment, lowAttachment,
         highAttachment;
     std::unique_ptr<ToggleButtonAttachment> onAttachment, autoAttachment, deessAttachment, fullAttachment;
 

@@ -1,19 +1,21 @@
 #include "ToggleButtonAttachment.h"
 
-ToggleButtonAttachment::ToggleButtonAttachment (juce::RangedAudioParameter& parameter, juce::Button& buttonToBind)
-    : button (buttonToBind)
-    , attachment (
-          parameter, [this] (float plainValue) { show (plainValue); }, nullptr)
+ToggleButtonAttachment::ToggleButtonAttachment (juce::RangedAudioParameter& parameterToBind, juce::Button& buttonToBind)
+    : parameter (parameterToBind)
+    , button (buttonToBind)
 {
-    attachment.sendInitialUpdate();
+    button.setToggleState (parameter.getValue() >= 0.5f, juce::dontSendNotification);
     button.addListener (this);
 }
 
 ToggleButtonAttachment::~ToggleButtonAttachment() { button.removeListener (this); }
 
-void ToggleButtonAttachment::show (float plainValue)
+void ToggleButtonAttachment::follow()
 {
-    button.setToggleState (plainValue >= 0.5f, juce::dontSendNotification);
+    const bool isOn = parameter.getValue() >= 0.5f;
+    if (isOn == button.getToggleState())
+        return;
+    button.setToggleState (isOn, juce::dontSendNotification);
     if (onShown != nullptr)
         onShown();
 }
@@ -21,7 +23,13 @@ void ToggleButtonAttachment::show (float plainValue)
 void ToggleButtonAttachment::buttonClicked (juce::Button*)
 {
     const bool isOn = button.getToggleState();
-    attachment.setValueAsCompleteGesture (isOn ? 1.0f : 0.0f);
+    const float value = isOn ? 1.0f : 0.0f;
+    if (parameter.getValue() != value)
+    {
+        parameter.beginChangeGesture();
+        parameter.setValueNotifyingHost (value);
+        parameter.endChangeGesture();
+    }
     if (onUserToggle != nullptr)
         onUserToggle (isOn);
 }

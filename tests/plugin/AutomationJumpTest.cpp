@@ -33,7 +33,7 @@ juce::AudioBuffer<float> jumpMaterial (int numSamples, unsigned seed)
 float worstPeakRatio (const std::vector<int>& jumping, unsigned seed)
 {
     KivoAudioProcessor processor;
-    KivoProcessorInspector { processor }.stopAnalyzer();
+    KivoProcessorInspector { processor }.stopDisplayThread();
     processor.setNonRealtime (true);
     processor.setPlayConfigDetails (2, 2, 48000.0, 8192);
     processor.prepareToPlay (48000.0, 8192);

@@ -20,7 +20,7 @@ TEST_F (BlockProcessing, CutsALoudBandByTheGainComputersAmountAndLeavesTheRestAl
     const auto last = runSines (1.0, 4000.0f, 0.5f);
     EXPECT_NEAR (status (0).gainReductionDb.load(), expectedCutDb, 0.3);
     EXPECT_NEAR (rmsDb (last), juce::Decibels::gainToDecibels (0.5 / std::sqrt (2.0)) - expectedCutDb, 0.3);
-    EXPECT_FLOAT_EQ (status (0).centreHz.load(), 4000.0f);
+    EXPECT_NEAR (status (0).centreHz.load(), 4000.0f, 1.0f); // the tracked tone
 
     // A quiet tone far below the band passes untouched, during the cut and after it.
     const auto withTone = runSines (1.0, 4000.0f, 0.5f, 200.0f, 0.01f);
@@ -35,7 +35,7 @@ TEST_F (BlockProcessing, CutsALoudBandByTheGainComputersAmountAndLeavesTheRestAl
 TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
 {
     KivoAudioProcessor other;
-    KivoProcessorInspector { other }.stopAnalyzer();
+    KivoProcessorInspector { other }.stopDisplayThread();
     for (auto* p : { &processor, &other })
     {
         p->parameters.getParameter ("on1")->setValueNotifyingHost (1.0f);
@@ -44,7 +44,7 @@ TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
         p->prepareToPlay (48000.0, 512);
     }
 
-    auto whole = sines (70 * 40, 600.0f, 0.8f, 90.0f, 0.05f);
+    auto whole = sines (70 * 7, 600.0f, 0.8f, 90.0f, 0.05f); // before the first frame pass
     auto split = whole;
     run (whole, 70);
     for (int pos = 0; pos < split.getNumSamples(); pos += 70)
@@ -55,8 +55,8 @@ TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
         }
     EXPECT_GT (status (1).gainReductionDb.load(), 1.0f);
     EXPECT_TRUE (bitIdentical (whole, split));
-    EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), 2800u);
-    EXPECT_EQ (exchangeOf (other).inputWritePos.load(), 2800u);
+    EXPECT_EQ (inspect().samplesToNextPass(), 512 - 490);
+    EXPECT_EQ (KivoProcessorInspector { other }.samplesToNextPass(), 512 - 490);
 }
 
 TEST_F (BlockProcessing, MonoIsTheLinkedStereoPairOfOneChannel)
@@ -66,7 +66,7 @@ TEST_F (BlockProcessing, MonoIsTheLinkedStereoPairOfOneChannel)
     run (stereo, 256);
 
     KivoAudioProcessor mono;
-    KivoProcessorInspector { mono }.stopAnalyzer();
+    KivoProcessorInspector { mono }.stopDisplayThread();
     mono.parameters.getParameter ("on2")->setValueNotifyingHost (1.0f);
     mono.setPlayConfigDetails (1, 1, 48000.0, 256);
     mono.prepareToPlay (48000.0, 256);
@@ -120,13 +120,14 @@ TEST_F (BlockProcessing, SwitchingOnStartsAtTheTargetCentre)
     set ("on3", 1.0f);
     set ("lo3", 1000.0f);
     set ("hi3", 4000.0f);
-    runSines (0.2, 5000.0f, 0.5f);
+    runSines (0.2, 100.0f, 0.5f); // nothing to track in the band
     EXPECT_FLOAT_EQ (status (3).centreHz.load(), 2000.0f);
 
     set ("on3", 0.0f);
     runSines (1.0, 100.0f, 0.01f);
     set ("lo3", 300.0f);
     set ("hi3", 1200.0f);
+    inspect().tracking (3) = {}; // nothing tracked
     set ("on3", 1.0f);
     runSines (512.0 / 48000.0, 100.0f, 0.01f);
     EXPECT_NEAR (status (3).centreHz.load(), 600.0f, 0.01f);
@@ -134,8 +135,8 @@ TEST_F (BlockProcessing, SwitchingOnStartsAtTheTargetCentre)
     // A prominent tracked peak in the band is the target from the first block.
     set ("on3", 0.0f);
     runSines (0.1, 100.0f, 0.0f);
-    exchangeOf (processor).slotTracking[3].trackedHz.store (900.0f);
-    exchangeOf (processor).slotTracking[3].prominenceDb.store (2.5f);
+    inspect().tracking (3).trackedHz = 900.0f;
+    inspect().tracking (3).prominenceDb = 2.5f;
     set ("on3", 1.0f);
     runSines (512.0 / 48000.0, 100.0f, 0.01f);
     EXPECT_FLOAT_EQ (status (3).centreHz.load(), 900.0f);
@@ -155,7 +156,6 @@ TEST_F (BlockProcessing, PrepareAtANewRateStartsEverySlotAfresh)
     EXPECT_EQ (slot.cut.gain, 1.0f);
     EXPECT_EQ (slot.detector.designedLowHz, -1.0f);
     EXPECT_EQ (slot.cut.designedAttackMs, -1.0f);
-    EXPECT_EQ (exchangeOf (processor).analysisSampleRate.load(), 96000.0);
 
     runSines (512.0 / 96000.0, 4000.0f, 0.5f);
     EXPECT_EQ (slot.cut.designedSampleRate, 96000.0f);
@@ -166,13 +166,13 @@ TEST_F (BlockProcessing, PrepareAtANewRateStartsEverySlotAfresh)
 
 TEST_F (BlockProcessing, PublishesTheSettingsOfEveryModeAndPriority)
 {
-    auto& t = exchangeOf (processor).slotTracking[0];
-    t.proposedQ.store (7.5f);
-    t.proposedAttackMs.store (3.0f);
-    t.proposedReleaseMs.store (200.0f);
-    t.proposedDepthDb.store (11.0f);
-    t.fullAutoLowHz.store (2222.0f);
-    t.fullAutoHighHz.store (1350.0f);
+    auto& t = inspect().tracking (0);
+    t.proposedQ = 7.5f;
+    t.proposedAttackMs = 3.0f;
+    t.proposedReleaseMs = 200.0f;
+    t.proposedDepthDb = 11.0f;
+    t.fullAutoLowHz = 2222.0f;
+    t.fullAutoHighHz = 1350.0f;
 
     set ("auto0", 1.0f);
     runSines (0.01, 1000.0f, 0.1f);
@@ -200,34 +200,17 @@ TEST_F (BlockProcessing, PublishesTheSettingsOfEveryModeAndPriority)
     EXPECT_FLOAT_EQ (status (0).highHz.load(), 2555.3f);
 }
 
-TEST_F (BlockProcessing, AutoCutsNothingBeforeTheAnalyzerProposesADepth)
+TEST_F (BlockProcessing, AutoCutsNothingBeforeTheAnalysisProposesADepth)
 {
     set ("on0", 1.0f);
     set ("auto0", 1.0f);
     set ("lo0", 2000.0f);
     set ("hi0", 8000.0f);
-    const auto last = runSines (0.5, 4000.0f, 0.9f);
+    const auto last = runSines (0.01, 4000.0f, 0.9f); // one block, before the first frame pass
     EXPECT_TRUE (status (0).enabled.load());
     EXPECT_EQ (status (0).depthDb.load(), 0.0f);
     EXPECT_EQ (status (0).gainReductionDb.load(), 0.0f);
     EXPECT_NEAR (rmsDb (last), juce::Decibels::gainToDecibels (0.9 / std::sqrt (2.0)), 0.05);
-}
-
-TEST_F (BlockProcessing, RingPositionsWrapAtTwoToThe32)
-{
-    exchangeOf (processor).inputWritePos.store (4294967040u);
-    exchangeOf (processor).outputWritePos.store (4294967040u);
-    auto block = sines (512, 440.0f, 0.5f);
-    const auto original = block;
-    processor.processBlock (block, midi);
-    EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), 256u);
-    EXPECT_EQ (exchangeOf (processor).outputWritePos.load(), 256u);
-    for (int i = 0; i < 512; ++i)
-    {
-        const auto index = static_cast<size_t> ((7936 + i) & 8191);
-        ASSERT_EQ (exchangeOf (processor).inputRing[index].load(), original.getSample (0, i)) << i;
-        ASSERT_EQ (exchangeOf (processor).outputRing[index].load(), block.getSample (0, i)) << i;
-    }
 }
 
 TEST_F (BlockProcessing, EveryRateAndModeStaysFiniteAndBounded)
@@ -249,9 +232,9 @@ TEST_F (BlockProcessing, EveryRateAndModeStaysFiniteAndBounded)
         set ("deess1", 1.0f);
         set ("full2", 1.0f);
         set ("auto3", 1.0f);
-        exchangeOf (processor).slotTracking[2].fullAutoLowHz.store (12000.0f);
-        exchangeOf (processor).slotTracking[2].fullAutoHighHz.store (18000.0f);
-        exchangeOf (processor).deEssBand.deEssHighHz.store (16000.0f);
+        inspect().tracking (2).fullAutoLowHz = 12000.0f;
+        inspect().tracking (2).fullAutoHighHz = 18000.0f;
+        inspect().deEss().deEssHighHz = 16000.0f;
 
         juce::AudioBuffer<float> buffer (2, static_cast<int> (rate));
         for (int c = 0; c < 2; ++c)

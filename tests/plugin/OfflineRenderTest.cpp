@@ -1,6 +1,6 @@
-// Offline renders (a DAW's export): the audio thread runs the analysis at fixed positions
-// of the input, so an export is exact, repeatable and sounds like playback with an
-// analyzer that keeps up, whatever the block size and however fast it runs.
+// Exports and playback: the audio thread runs the analysis at fixed positions of the input,
+// so an export is exact and repeatable, and playback sounds like it, whatever the block size,
+// however fast it runs, with or without an editor.
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
@@ -13,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -82,10 +83,10 @@ struct Renderer
     std::unique_ptr<KivoAudioProcessor> processor = std::make_unique<KivoAudioProcessor>();
     juce::MidiBuffer midi;
 
-    explicit Renderer (const ModeCase& mode, bool analyzerThread = true)
+    explicit Renderer (const ModeCase& mode, bool displayThread = true)
     {
-        if (! analyzerThread)
-            KivoProcessorInspector { *processor }.stopAnalyzer();
+        if (! displayThread)
+            KivoProcessorInspector { *processor }.stopDisplayThread();
         for (const auto& [id, value] : mode.settings)
         {
             auto* p = processor->parameters.getParameter (id);
@@ -103,25 +104,34 @@ struct Renderer
     // Processes `input` in blocks; `afterBlock` runs after each of them.
     Render run (const juce::AudioBuffer<float>& input, int blockSize, const std::function<void()>& afterBlock = {})
     {
+        return run (input, [blockSize] { return blockSize; }, afterBlock);
+    }
+
+    // The same with block sizes drawn one by one from `nextBlockSize`.
+    Render run (const juce::AudioBuffer<float>& input, const std::function<int()>& nextBlockSize,
+                const std::function<void()>& afterBlock = {})
+    {
         Render r;
         r.audio.makeCopyOf (input);
-        for (int pos = 0; pos < input.getNumSamples(); pos += blockSize)
+        for (int pos = 0; pos < input.getNumSamples();)
         {
-            const int n = std::min (blockSize, input.getNumSamples() - pos);
+            const int n = std::min (nextBlockSize(), input.getNumSamples() - pos);
             juce::AudioBuffer<float> block (r.audio.getArrayOfWritePointers(), 2, pos, n);
             processor->processBlock (block, midi);
+            pos += n;
             if (afterBlock)
                 afterBlock();
         }
+        const KivoProcessorInspector inspect { *processor };
         for (int s = 0; s < numSlots; ++s)
         {
-            const auto& t = exchangeOf (*processor).slotTracking[static_cast<size_t> (s)];
-            r.trackedHz[s] = t.trackedHz.load();
-            r.proposedDepthDb[s] = t.proposedDepthDb.load();
-            r.fullAutoLowHz[s] = t.fullAutoLowHz.load();
+            const auto& t = inspect.tracking (s);
+            r.trackedHz[s] = t.trackedHz;
+            r.proposedDepthDb[s] = t.proposedDepthDb;
+            r.fullAutoLowHz[s] = t.fullAutoLowHz;
         }
-        r.deEssLowHz = exchangeOf (*processor).deEssBand.deEssLowHz.load();
-        r.deEssDepthDb = exchangeOf (*processor).deEssBand.deEssDepthDb.load();
+        r.deEssLowHz = inspect.deEss().deEssLowHz;
+        r.deEssDepthDb = inspect.deEss().deEssDepthDb;
         return r;
     }
 };
@@ -131,6 +141,15 @@ Render renderOffline (const ModeCase& mode, const juce::AudioBuffer<float>& inpu
     Renderer renderer (mode);
     renderer.prepare (true, blockSize);
     return renderer.run (input, blockSize);
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
 }
 
 bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -198,21 +217,51 @@ TEST (OfflineRender, RepeatableAndAlikeAtEveryBlockSize)
     }
 }
 
-// An export at 512-sample blocks is what playback gives when the analyzer runs a pass after
-// every block, before the next one: bit for bit, in every mode.
-TEST (OfflineRender, SoundsLikePlaybackWithAnAnalyzerThatKeepsUp)
+// Playback is the export: at real-time pace, at any block size, with a display open or not,
+// on a machine where another thread burns a core, every mode gives the export's samples bit
+// for bit at block sizes that are multiples of 32, and at any other (odd sizes, sizes that
+// change from block to block) the same analysis and a difference only where the 32-sample
+// chunks fall.
+TEST (OfflineRender, PlaybackIsTheExport)
 {
+    std::atomic<bool> busy { true };
+    std::thread burner ([&busy]
+                        {
+                            volatile double x = 1.0;
+                            while (busy.load (std::memory_order_relaxed))
+                                x = x * 1.0000001 + 1.0e-9;
+                        });
+
     const auto input = material (2 * 48000);
     for (const auto& mode : modeCases())
     {
-        Renderer playback (mode, false);
-        playback.prepare (false, 512);
-        const KivoProcessorInspector inspect { *playback.processor };
-        const auto played = playback.run (input, 512, [&] { inspect.pollAnalyzer(); });
-
         const auto exported = renderOffline (mode, input, 512);
-        EXPECT_TRUE (identical (played.audio, exported.audio)) << mode.name;
+        for (const int blockSize : { 64, 2048, 4096, 1000, 0 })
+        {
+            const bool withDisplay = blockSize == 2048 || blockSize == 0;
+            const auto what = std::string (mode.name) + ", blocks of " +
+                              (blockSize > 0 ? std::to_string (blockSize) : std::string ("1 .. 4096")) +
+                              (withDisplay ? ", display open" : "");
+            Renderer playback (mode);
+            playback.prepare (false, 4096);
+            if (withDisplay)
+                playback.processor->displayOpened();
+            std::mt19937 random (static_cast<unsigned> (blockSize + 7));
+            std::uniform_int_distribution<int> size (1, 4096);
+            const auto played = playback.run (input, [&] { return blockSize > 0 ? blockSize : size (random); });
+            if (withDisplay)
+                playback.processor->displayClosed();
+
+            expectSameAnalysis (played, exported, what);
+            if (blockSize % 32 == 0 && blockSize > 0)
+                EXPECT_TRUE (identical (played.audio, exported.audio)) << what;
+            else
+                EXPECT_LT (largestDifference (played.audio, exported.audio), 0.08f) << what;
+            EXPECT_NEAR (removedDb (input, played.audio), removedDb (input, exported.audio), 0.05) << what;
+        }
     }
+    busy = false;
+    burner.join();
 }
 
 // Two exports in a row are identical, whatever played between them, with or without a new
@@ -227,7 +276,7 @@ TEST (OfflineRender, EveryExportStartsAfresh)
     renderer.prepare (true, 512);
     EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "first export";
 
-    // Playback of other audio, with the analyzer thread following it.
+    // Playback of other audio.
     juce::AudioBuffer<float> other (2, 48000);
     for (int i = 0; i < 48000; ++i)
         for (int c = 0; c < 2; ++c)
@@ -315,7 +364,8 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
 }
 
 // A host that sets up processing with a rate that is no rate: the audio passes through,
-// the analyzer stays idle, nothing is read out of range (the asan preset runs this too).
+// the analysis stays idle, the meters fall to nothing, nothing is read out of range (the
+// asan preset runs this too).
 TEST (SampleRate, ARateThatIsNoRatePassesTheAudioThrough)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -325,24 +375,21 @@ TEST (SampleRate, ARateThatIsNoRatePassesTheAudioThrough)
         for (const bool offline : { false, true })
         {
             Renderer renderer (modeCases().back(), false);
+            renderer.prepare (offline, 512);
+            renderer.run (input, 512);
+            const auto& firstSlot = renderer.processor->getSlotStatus (0);
+            ASSERT_GT (firstSlot.gainReductionDb.load(), 0.0f);
             renderer.processor->setNonRealtime (offline);
             renderer.processor->setPlayConfigDetails (2, 2, badRate, 512);
             renderer.processor->prepareToPlay (badRate, 512);
 
             const KivoProcessorInspector inspect { *renderer.processor };
-            const auto out = renderer.run (input, 512, [&] { inspect.pollAnalyzer(); });
+            const auto out = renderer.run (input, 512, [&] { inspect.pollDisplay(); });
             const auto what = "rate " + std::to_string (badRate) + (offline ? ", offline" : ", real time");
             EXPECT_TRUE (identical (out.audio, input)) << what;
             EXPECT_EQ (out.proposedDepthDb[0], 0.0f) << what;
             EXPECT_EQ (out.deEssLowHz, 4500.0f) << what;
             EXPECT_EQ (inspect.bandTableSampleRate(), 0.0) << what;
-            EXPECT_EQ (inspect.analyzer().pollIntervalMs(), 50) << what; // nothing to analyse
-
-            Renderer allOff ({ "all off", {} }, false);
-            allOff.processor->setPlayConfigDetails (2, 2, badRate, 512);
-            allOff.processor->prepareToPlay (badRate, 512);
-            const KivoProcessorInspector inspectAllOff { *allOff.processor };
-            allOff.run (input, 512, [&] { inspectAllOff.pollAnalyzer(); });
-            EXPECT_EQ (inspectAllOff.analyzer().pollIntervalMs(), 50) << what;
+            EXPECT_EQ (firstSlot.gainReductionDb.load(), 0.0f) << what;
         }
 }

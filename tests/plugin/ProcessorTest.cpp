@@ -124,26 +124,26 @@ TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
             EXPECT_EQ (status.mode.load(), 0);
         }
 
-        // Until the analyzer has found something, the audio path reads neutral results.
-        auto& exchange = exchangeOf (processor);
-        for (const auto& t : exchange.slotTracking)
+        // Until the analysis has found something, the audio path reads neutral results.
+        const KivoProcessorInspector inspect { processor };
+        for (int s = 0; s < numSlots; ++s)
         {
-            EXPECT_EQ (t.trackedHz.load(), 0.0f);
-            EXPECT_EQ (t.prominenceDb.load(), 0.0f);
-            EXPECT_EQ (t.proposedQ.load(), 5.0f);
-            EXPECT_EQ (t.proposedAttackMs.load(), 2.0f);
-            EXPECT_EQ (t.proposedReleaseMs.load(), 60.0f);
-            EXPECT_EQ (t.proposedDepthDb.load(), 0.0f);
-            EXPECT_EQ (t.fullAutoLowHz.load(), 800.0f);
-            EXPECT_EQ (t.fullAutoHighHz.load(), 1500.0f);
+            const auto& t = inspect.tracking (s);
+            EXPECT_EQ (t.trackedHz, 0.0f);
+            EXPECT_EQ (t.prominenceDb, 0.0f);
+            EXPECT_EQ (t.proposedQ, 5.0f);
+            EXPECT_EQ (t.proposedAttackMs, 2.0f);
+            EXPECT_EQ (t.proposedReleaseMs, 60.0f);
+            EXPECT_EQ (t.proposedDepthDb, 0.0f);
+            EXPECT_EQ (t.fullAutoLowHz, 800.0f);
+            EXPECT_EQ (t.fullAutoHighHz, 1500.0f);
         }
-        EXPECT_EQ (exchange.deEssBand.deEssLowHz.load(), 4500.0f);
-        EXPECT_EQ (exchange.deEssBand.deEssHighHz.load(), 9500.0f);
-        EXPECT_EQ (exchange.deEssBand.deEssDepthDb.load(), 8.0f);
+        EXPECT_EQ (inspect.deEss().deEssLowHz, 4500.0f);
+        EXPECT_EQ (inspect.deEss().deEssHighHz, 9500.0f);
+        EXPECT_EQ (inspect.deEss().deEssDepthDb, 8.0f);
 
         // Silence analysed leaves the display at its floor and the results neutral.
-        const KivoProcessorInspector inspect { processor };
-        inspect.stopAnalyzer();
+        inspect.stopDisplayThread();
         processor.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> silence (2, 512);
         silence.clear();
@@ -151,13 +151,13 @@ TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
         for (int block = 0; block < 8; ++block)
         {
             processor.processBlock (silence, midi);
-            inspect.pollAnalyzer();
+            inspect.pollDisplay();
         }
         processor.copyDisplayLevels (inputDb, outputDb);
         EXPECT_LE (inputDb[40], -100.0f);
         EXPECT_LE (outputDb[40], -100.0f);
-        EXPECT_EQ (exchange.slotTracking[1].proposedQ.load(), 5.0f);
-        EXPECT_EQ (exchange.deEssBand.deEssDepthDb.load(), 8.0f);
+        EXPECT_EQ (inspect.tracking (1).proposedQ, 5.0f);
+        EXPECT_EQ (inspect.deEss().deEssDepthDb, 8.0f);
     }
     EXPECT_EQ (threadsNamed ("KIVO_FFT"), analyzersBefore); // the thread goes with the instance
 }
@@ -180,14 +180,13 @@ TEST (Processor, PrepareStoresTheRateAndReportsNoLatency)
 {
     KivoAudioProcessor processor;
     processor.prepareToPlay (96000.0, 256);
-    EXPECT_EQ (exchangeOf (processor).analysisSampleRate.load(), 96000.0);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     const KivoProcessorInspector inspect { processor };
     EXPECT_FLOAT_EQ (inspect.broadbandAttackCoeff(), 1.0f - std::exp (-1.0f / (0.3f * 96000.0f * 0.001f)));
     EXPECT_FLOAT_EQ (inspect.broadbandReleaseCoeff(), 1.0f - std::exp (-1.0f / (30.0f * 96000.0f * 0.001f)));
 }
 
-TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
+TEST (Processor, PassesAudioThroughUntouchedAndKeepsTheLatestFrame)
 {
     std::mt19937 random (7);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -211,17 +210,20 @@ TEST (Processor, PassesAudioThroughUntouchedAndFeedsTheRings)
                 EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c),
                                         sizeof (float) * static_cast<size_t> (blockSize)),
                            0);
-            EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), static_cast<uint32_t> (blockSize));
-            EXPECT_EQ (exchangeOf (processor).outputWritePos.load(), static_cast<uint32_t> (blockSize));
+            EXPECT_EQ (KivoProcessorInspector { processor }.samplesToNextPass(), 512 - blockSize % 512);
 
-            // The ring holds the last 8192 samples of the mono mix.
-            for (int i = std::max (0, blockSize - 8192); i < blockSize; ++i)
+            // The frames hold the mono mix of the last 2048 samples, after silence.
+            const KivoProcessorInspector inspect { processor };
+            const auto inputFrame = inspect.inputFrame();
+            const auto outputFrame = inspect.outputFrame();
+            for (int k = 0; k < 2048; ++k)
             {
-                const float mono = channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
-                                                 : original.getSample (0, i);
-                ASSERT_EQ (exchangeOf (processor).inputRing[static_cast<size_t> (i & 8191)].load(), mono)
-                    << channels << " ch, block " << blockSize;
-                ASSERT_EQ (exchangeOf (processor).outputRing[static_cast<size_t> (i & 8191)].load(), mono);
+                const int i = blockSize - 2048 + k;
+                const float mono = i < 0              ? 0.0f
+                                   : channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
+                                                   : original.getSample (0, i);
+                ASSERT_EQ (inputFrame[static_cast<size_t> (k)], mono) << channels << " ch, block " << blockSize;
+                ASSERT_EQ (outputFrame[static_cast<size_t> (k)], mono);
             }
         }
 }
@@ -235,8 +237,7 @@ TEST (Processor, EmptyBuffersChangeNothing)
     processor.processBlock (noSamples, midi);
     juce::AudioBuffer<float> noChannels (0, 64);
     processor.processBlock (noChannels, midi);
-    EXPECT_EQ (exchangeOf (processor).inputWritePos.load(), 0u);
-    EXPECT_EQ (exchangeOf (processor).outputWritePos.load(), 0u);
+    EXPECT_EQ (KivoProcessorInspector { processor }.samplesToNextPass(), 512);
 }
 
 TEST (Processor, DestructionStopsTheWaitingAnalyzerPromptly)

@@ -1,32 +1,48 @@
 #pragma once
 
-#include "Analyzer.h"
 #include "PluginProcessor.h"
 
 // Access to the processor's thread-private state, for tests only: the exchange between the
-// threads, and what the analysis keeps between passes.
+// threads, what the analysis keeps between passes, and the display's work.
 struct KivoProcessorInspector
 {
     KivoAudioProcessor& processor;
 
     ThreadExchange& exchange() const { return processor.exchange; }
-    Analyzer& analyzer() const { return *processor.analyzer; }
+    FrameAnalysis& analysis() const { return processor.analysis; }
+    DisplayAnalysis& display() const { return processor.display; }
     const auto& slotDsp() const { return processor.slotEngine.slotDsp; }
     float broadbandAttackCoeff() const { return processor.slotEngine.broadbandAttackCoeff; }
     float broadbandReleaseCoeff() const { return processor.slotEngine.broadbandReleaseCoeff; }
+    int samplesToNextPass() const { return processor.samplesToNextPass; }
+    // The latest 2048 input and output samples, as the analysis and the display take them.
+    std::vector<float> inputFrame() const { return frameOf (analysis().input); }
+    std::vector<float> outputFrame() const { return frameOf (processor.outputHistory); }
 
-    const std::vector<float>& window() const { return analyzer().window; }
-    const auto& displayBands() const { return analyzer().displayBands; }
-    double bandTableSampleRate() const { return analyzer().bandTableSampleRate; }
-    std::vector<float>& inputSpectrum() const { return analyzer().inputSpectrumDb; }
-    SibilanceDetector& sibilanceState() const { return analyzer().sibilance; }
-    FullAutoTarget& target (int slot) const { return analyzer().fullAutoTargets[slot]; }
-    bool restingOnSilence() const { return analyzer().restingOnSilence; }
+    const std::vector<float>& window() const { return analysis().window; }
+    std::vector<float>& inputSpectrum() const { return analysis().spectrumDb; }
+    SibilanceDetector& sibilanceState() const { return analysis().sibilance; }
+    FullAutoTarget& target (int slot) const { return analysis().fullAutoTargets[slot]; }
+    bool restingOnSilence() const { return analysis().restingOnSilence; }
+    TrackingValues& tracking (int slot) const { return analysis().trackings[static_cast<size_t> (slot)]; }
+    DeEssValues& deEss() const { return analysis().deEssBand; }
 
-    // For deterministic analysis: stop the thread, then poll by hand.
-    void stopAnalyzer() const { processor.analyzerThread->stopThread (2000); }
-    void pollAnalyzer() const { analyzer().poll(); }
-    void setMillisecondClock (Analyzer::MillisecondClock clock) const { analyzer().millisecondClock = clock; }
+    const auto& displayBands() const { return display().displayBands; }
+    double bandTableSampleRate() const { return display().bandTableSampleRate; }
+    const auto& displayOutputSpectrum() const { return display().outputSpectrumDb; }
+
+    // For a deterministic display: stop the thread, then poll by hand.
+    void stopDisplayThread() const { processor.displayThread->stopThread (2000); }
+    bool displayThreadRunning() const { return processor.displayThread->isThreadRunning(); }
+    void pollDisplay() const { display().poll(); }
+    void setMillisecondClock (DisplayAnalysis::MillisecondClock clock) const { display().millisecondClock = clock; }
+
+    static std::vector<float> frameOf (const FrameHistory& history)
+    {
+        std::vector<float> frame (FrameHistory::length);
+        history.copyFrame (frame.data());
+        return frame;
+    }
 };
 
 inline ThreadExchange& exchangeOf (KivoAudioProcessor& processor)

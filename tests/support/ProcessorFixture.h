@@ -23,10 +23,10 @@ struct ProcessorFixture : ::testing::Test
         processor.prepareToPlay (rate, blockSize);
     }
 
-    // The analyzer is stopped so that analysis results change only when a test says so.
+    // The display thread is stopped so that the display changes only when a test says so.
     void SetUp() override
     {
-        inspect().stopAnalyzer();
+        inspect().stopDisplayThread();
         prepare (48000.0);
     }
 

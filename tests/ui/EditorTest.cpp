@@ -21,7 +21,7 @@ struct EditorFixture : ::testing::Test
 
     void SetUp() override
     {
-        KivoProcessorInspector { processor }.stopAnalyzer();
+        KivoProcessorInspector { processor }.stopDisplayThread();
         KivoEditorInspector::forgetProcessWideSize();
     }
 
@@ -203,6 +203,7 @@ TEST_F (EditorFixture, HostModeChangesLandAsSetWithTheEditorOpenOrClosed)
                 EXPECT_EQ (value (id.toRawUTF8()), v) << what << ": " << id;
             if (editorOpen)
             {
+                inspect().tick(); // the controls follow their parameters on the editor's tick
                 auto p = panel (1);
                 EXPECT_EQ (p.autoButton().getToggleState(), expected["auto1"] > 0.5f) << what;
                 EXPECT_EQ (p.deessButton().getToggleState(), expected["deess1"] > 0.5f) << what;
@@ -214,7 +215,10 @@ TEST_F (EditorFixture, HostModeChangesLandAsSetWithTheEditorOpenOrClosed)
 
 // The panel's outline shows its ON switch: a change from the host repaints the panel at once,
 // not only when something else happens to repaint it.
-TEST_F (EditorFixture, OutlineFollowsTheOnSwitchAtOnce)
+// Controls follow their parameters on the editor's next tick (nothing listens to a parameter,
+// so automation runs no editor code on the audio thread): the outline with the on switch,
+// the knobs with their values.
+TEST_F (EditorFixture, ControlsAndOutlineFollowTheHostOnTheNextTick)
 {
     struct RepaintCounter final : juce::CachedComponentImage
     {
@@ -240,9 +244,16 @@ TEST_F (EditorFixture, OutlineFollowsTheOnSwitchAtOnce)
     {
         counter->wholePanel = 0;
         processor.parameters.getParameter ("on3")->setValueNotifyingHost (on);
+        inspect().tick();
         EXPECT_GT (counter->wholePanel, 0) << "on " << on;
     }
     slotPanel.setCachedComponentImage (nullptr);
+
+    auto* depth = processor.parameters.getParameter ("depth3");
+    depth->setValueNotifyingHost (depth->convertTo0to1 (17.5f));
+    inspect().tick();
+    EXPECT_FLOAT_EQ (static_cast<float> (panel (3).knob (2).getValue()), 17.5f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue ("depth3")->load(), 17.5f); // showing it set nothing
 }
 
 TEST_F (EditorFixture, KnobsReadoutAndDimmingFollowTheMode)
@@ -451,7 +462,7 @@ TEST (EditorOnScreen, FollowsTheWindowItIsIn)
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
     KivoAudioProcessor processor;
-    KivoProcessorInspector { processor }.stopAnalyzer();
+    KivoProcessorInspector { processor }.stopDisplayThread();
     const auto displays = [&processor] { return exchangeOf (processor).openDisplays.load(); };
     std::unique_ptr<KivoAudioProcessorEditor> editor (
         static_cast<KivoAudioProcessorEditor*> (processor.createEditorIfNeeded()));
@@ -513,7 +524,7 @@ TEST_F (EditorFixture, RendersHeadlessWithLiveData)
             block.setSample (1, i, v);
         }
         processor.processBlock (block, midi);
-        KivoProcessorInspector { processor }.pollAnalyzer();
+        KivoProcessorInspector { processor }.pollDisplay();
     }
 
     open();

@@ -1,21 +1,26 @@
-#include "AllocationCounter.h"
+#include "RealtimeCallCounter.h"
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
+#include "ParameterLayout.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
 
-// The counter itself must see allocations, through operator new and through malloc.
-TEST (AllocationCounter, SeesNewAndMalloc)
+// The counter itself must see allocations, through operator new and through malloc, and
+// locks and waits, through std::mutex and std::condition_variable as through JUCE.
+TEST (RealtimeCallCounter, SeesNewAndMalloc)
 {
-    const allocations::Scope scope;
+    const realtimeCalls::Scope scope;
     auto probe = std::make_unique<int> (1);
     EXPECT_EQ (scope.counts().allocations, 1u);
-    if (! allocations::countsCAllocations())
+    if (! realtimeCalls::countsCAllocations())
         GTEST_SKIP() << "malloc is not counted under AddressSanitizer";
 
     void* volatile block = std::malloc (64);
@@ -27,11 +32,29 @@ TEST (AllocationCounter, SeesNewAndMalloc)
     EXPECT_EQ (scope.counts().frees, 2u);
 }
 
-// The audio thread must never touch the heap, malloc included: prepare, then many blocks of
-// every size and channel count while slots switch on and off and change modes between
-// blocks, and the host switches between real time and offline rendering (whose frame passes
-// then run on the audio thread), with an editor open on screen.
-TEST (AudioThread, NeverAllocates)
+TEST (RealtimeCallCounter, SeesLocksAndWaits)
+{
+    if (! realtimeCalls::countsLocks())
+        GTEST_SKIP() << "locks are not counted under the sanitizers";
+    std::mutex mutex;
+    std::condition_variable condition;
+    juce::CriticalSection section;
+    const realtimeCalls::Scope scope;
+    {
+        std::unique_lock lock (mutex);
+        condition.wait_for (lock, std::chrono::microseconds (1));
+    }
+    const juce::ScopedLock sectionLock (section);
+    EXPECT_EQ (scope.counts().locks, 2u);
+    EXPECT_EQ (scope.counts().waits, 1u);
+}
+
+// The audio thread must never touch the heap, malloc included, nor take a lock or wait:
+// prepare, then many blocks of every size and channel count while the host automates slots
+// on and off, between modes and across their bands (on the audio thread, as plug-in wrappers
+// deliver automation), loads states between blocks, and switches between real time and
+// offline rendering, with an editor open on screen.
+TEST (AudioThread, NeverAllocatesLocksOrWaits)
 {
     KivoAudioProcessor processor;
     const std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
@@ -46,34 +69,46 @@ TEST (AudioThread, NeverAllocates)
         for (int i = 0; i < 4096; ++i)
             storage.setSample (c, i, noise (random) * (i % 700 < 350 ? 1.0f : 0.01f));
     juce::MidiBuffer midi;
+    juce::MemoryBlock savedState;
+    processor.getStateInformation (savedState);
+    juce::RangedAudioParameter* parameters[numSlots][numSlotParams] {};
+    for (int s = 0; s < numSlots; ++s)
+        for (int p = 0; p < numSlotParams; ++p)
+            parameters[s][p] = processor.parameters.getParameter (slotParamId (s, static_cast<SlotParam> (p)));
 
     for (const double rate : { 44100.0, 22050.0, 96000.0 })
     {
         processor.setPlayConfigDetails (2, 2, rate, 4096);
         {
-            const allocations::Scope scope;
+            const realtimeCalls::Scope scope;
             processor.prepareToPlay (rate, 4096);
             EXPECT_EQ (scope.counts().allocations, 0u) << "prepareToPlay at " << rate;
         }
 
         for (int block = 0; block < 400; ++block)
         {
-            // Parameters change between blocks, as automation would, straight in the atomics.
-            for (int s = 0; s < numSlots; ++s)
-                for (const auto p : { slotOn, slotAuto, slotDeEss, slotFullAuto })
-                    if (block % 25 == 0)
-                        exchangeOf (processor).rawParams[s][p]->store (static_cast<float> (coin (random)));
-            exchangeOf (processor).rawParams[block % 4][slotLowCut]->store (noise (random) * 9000.0f + 10000.0f);
-
+            if (block % 60 == 59)
+                processor.setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
             processor.setNonRealtime (block % 50 >= 30);
             const int n = blockSizes (random);
             const int channels = block % 7 == 0 ? 1 : 2;
             juce::AudioBuffer<float> view (storage.getArrayOfWritePointers(), channels, n);
+            const float lowCut = noise (random) * 0.5f + 0.5f;
 
-            const allocations::Scope scope;
+            const realtimeCalls::Scope scope;
+            for (int s = 0; s < numSlots; ++s)
+                for (const auto p : { slotOn, slotAuto, slotDeEss, slotFullAuto })
+                    if (block % 25 == 0)
+                        parameters[s][p]->setValueNotifyingHost (static_cast<float> (coin (random)));
+            parameters[block % 4][slotLowCut]->setValueNotifyingHost (lowCut);
             processor.processBlock (view, midi);
-            ASSERT_EQ (scope.counts().allocations, 0u) << "block " << block << " of " << n;
-            ASSERT_EQ (scope.counts().frees, 0u) << "block " << block << " of " << n;
+
+            const auto counts = scope.counts();
+            const auto what = "block " + std::to_string (block) + " of " + std::to_string (n);
+            ASSERT_EQ (counts.allocations, 0u) << what;
+            ASSERT_EQ (counts.frees, 0u) << what;
+            ASSERT_EQ (counts.locks, 0u) << what;
+            ASSERT_EQ (counts.waits, 0u) << what;
         }
     }
 }
@@ -84,21 +119,20 @@ juce::uint32 fakeNowMs = 0;
 juce::uint32 fakeClock() { return fakeNowMs; }
 } // namespace
 
-// The analyzer loop must not touch the heap either: frame passes with every mode in use
-// (full auto on three slots, de-ess on one) and a display open, then idle polls and the
-// display's decay steps.
-TEST (AnalyzerThread, NeverAllocates)
+// The display thread must not touch the heap either: frames with every mode in use (full auto
+// on three slots, de-ess on one), then idle polls and the display's decay steps.
+TEST (DisplayThread, NeverAllocates)
 {
     KivoAudioProcessor processor;
     const KivoProcessorInspector inspect { processor };
-    inspect.stopAnalyzer();
+    inspect.stopDisplayThread();
     inspect.setMillisecondClock (&fakeClock);
     for (int s = 0; s < numSlots; ++s)
     {
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
         exchangeOf (processor).rawParams[s][s == 3 ? slotDeEss : slotFullAuto]->store (1.0f);
     }
-    processor.displayOpened(); // a display on screen: its levels, hold and decay too
+    processor.displayOpened();
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
 
@@ -120,16 +154,16 @@ TEST (AnalyzerThread, NeverAllocates)
         processor.processBlock (block, midi);
         fakeNowMs += 11;
 
-        const allocations::Scope scope;
-        inspect.pollAnalyzer();
-        ASSERT_EQ (scope.counts().allocations, 0u) << "frame pass " << b;
+        const realtimeCalls::Scope scope;
+        inspect.pollDisplay();
+        ASSERT_EQ (scope.counts().allocations, 0u) << "frame " << b;
     }
 
     for (int poll = 0; poll < 200; ++poll)
     {
         fakeNowMs += 5;
-        const allocations::Scope scope;
-        inspect.pollAnalyzer();
+        const realtimeCalls::Scope scope;
+        inspect.pollDisplay();
         ASSERT_EQ (scope.counts().allocations, 0u) << "idle poll " << poll;
     }
 }

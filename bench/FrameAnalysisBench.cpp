@@ -1,6 +1,7 @@
-// One analyzer frame pass (two FFTs, smoothing, display bands, sibilance detector,
-// full-auto assignment for four slots, tracking of four slots), its heaviest parts, and
-// the FFT on its own: the analyzer's, and FFTW measured for this machine.
+// One frame pass of the analysis (FFT, smoothing, sibilance detector, full-auto assignment
+// for four slots, tracking of four slots), a display's share of a frame (the output FFT,
+// smoothing and display bands, off the audio thread), the heaviest parts, and the FFT on its
+// own: ours, and FFTW measured for this machine.
 #include "FrameFft.h"
 #include "KivoProcessorInspector.h"
 #include "analysis/PeakCandidates.h"
@@ -33,14 +34,12 @@ juce::AudioBuffer<float> richSignal (int length)
     }
     return audio;
 }
-// A processor with its analyzer stopped, prepared at 48 kHz, fed one second of the rich
-// signal with an analyzer poll after every block, so that spectra and targets are set. A
-// display is open, so the passes include what only it shows.
+// A processor with its display thread stopped, prepared at 48 kHz, fed one second of the
+// rich signal, so that spectra and targets are set.
 void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
 {
     const KivoProcessorInspector inspect { processor };
-    inspect.stopAnalyzer();
-    processor.displayOpened();
+    inspect.stopDisplayThread();
     for (int s = 0; s < numSlots && allFullAuto; ++s)
     {
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
@@ -55,41 +54,20 @@ void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
     {
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, 512);
         processor.processBlock (block, midi);
-        inspect.pollAnalyzer();
     }
 }
-} // namespace
 
-// Arg 0 repeats one frame (a spiky, unsmoothed noise spectrum: the worst case for the
-// peak scan); arg 1 analyses fresh audio every pass, as in use.
-static void analyzerFramePass (benchmark::State& state)
+FrameAnalysis::SlotParamValues fourFullAutoSlots (KivoAudioProcessor& processor)
 {
-    const bool freshAudio = state.range (0) != 0;
-    KivoAudioProcessor processor;
-    warmUp (processor, true);
-    const KivoProcessorInspector inspect { processor };
-    const auto source = richSignal (48000 * 4);
-    juce::MidiBuffer midi;
+    FrameAnalysis::SlotParamValues params {};
+    for (size_t s = 0; s < numSlots; ++s)
+        for (size_t p = 0; p < numSlotParams; ++p)
+            params[s][p] = exchangeOf (processor).rawParams[s][p]->load();
+    return params;
+}
 
-    int pos = 0;
-    for (auto _ : state)
-    {
-        if (freshAudio)
-        {
-            state.PauseTiming();
-            juce::AudioBuffer<float> block (2, 512);
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, source, c, pos, 512);
-            processor.processBlock (block, midi);
-            pos = (pos + 512) % (source.getNumSamples() - 512);
-            state.ResumeTiming();
-        }
-        else
-        {
-            exchangeOf (processor).inputWritePos.fetch_add (512); // 512 new samples: the next poll is a frame pass
-        }
-        inspect.pollAnalyzer();
-    }
+void perPassCounters (benchmark::State& state)
+{
     const double passesPerSecond = 48000.0 / 512.0;
     state.counters["us_per_pass"] = benchmark::Counter (static_cast<double> (state.iterations()) * 1.0e-6,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -97,8 +75,56 @@ static void analyzerFramePass (benchmark::State& state)
         benchmark::Counter (static_cast<double> (state.iterations()) / (100.0 * passesPerSecond),
                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+} // namespace
 
-// The analyzer's input spectrum after a second of the rich signal.
+// Four Full Auto slots. Arg 0 repeats one frame (a spiky, unsmoothed noise spectrum: the worst
+// case for the peak scan); arg 1 analyses fresh audio every pass, as in use.
+static void framePass (benchmark::State& state)
+{
+    const bool freshAudio = state.range (0) != 0;
+    KivoAudioProcessor processor;
+    warmUp (processor, true);
+    auto& analysis = KivoProcessorInspector { processor }.analysis();
+    const auto params = fourFullAutoSlots (processor);
+    const auto source = richSignal (48000 * 4);
+
+    int pos = 0;
+    for (auto _ : state)
+    {
+        if (freshAudio)
+        {
+            state.PauseTiming();
+            analysis.push (source.getReadPointer (0, pos), source.getReadPointer (1, pos), 512);
+            pos = (pos + 512) % (source.getNumSamples() - 512);
+            state.ResumeTiming();
+        }
+        analysis.pass (48000.0, params);
+    }
+    perPassCounters (state);
+}
+
+// What an open display costs per frame on the display thread.
+static void displayFrame (benchmark::State& state)
+{
+    KivoAudioProcessor processor;
+    warmUp (processor, true);
+    const KivoProcessorInspector inspect { processor };
+    auto& feed = inspect.exchange().displayFeed;
+    const auto source = richSignal (2048);
+    for (auto _ : state)
+    {
+        auto& frame = feed.writeBuffer();
+        const auto& spectrum = inspect.inputSpectrum();
+        std::copy (spectrum.begin(), spectrum.end(), frame.inputSpectrumDb.begin());
+        std::copy (source.getReadPointer (0), source.getReadPointer (0) + 2048, frame.output.begin());
+        frame.sampleRate = 48000.0;
+        feed.publish();
+        inspect.pollDisplay();
+    }
+    perPassCounters (state);
+}
+
+// The analysis' input spectrum after a second of the rich signal.
 static std::vector<float> warmSpectrum()
 {
     KivoAudioProcessor processor;
@@ -132,7 +158,7 @@ static void spectrumSmoothing (benchmark::State& state)
     }
 }
 
-// The analyzer's transform, with whichever engine the build selected.
+// The analysis' transform, with whichever engine the build selected.
 static void frameFft (benchmark::State& state)
 {
     FrameFft fft;
@@ -169,7 +195,8 @@ static void fftFftw (benchmark::State& state)
     fftwf_free (spectrum);
 }
 
-BENCHMARK (analyzerFramePass)->Arg (0)->Arg (1);
+BENCHMARK (framePass)->Arg (0)->Arg (1);
+BENCHMARK (displayFrame);
 BENCHMARK (peakScan);
 BENCHMARK (spectrumSmoothing);
 BENCHMARK (frameFft);

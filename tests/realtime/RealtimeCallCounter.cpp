@@ -1,8 +1,12 @@
-#include "AllocationCounter.h"
+#include "RealtimeCallCounter.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <new>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
 
 // The C allocation functions are replaced too (a library may allocate with malloc, as a
 // host's FFTW did), except under AddressSanitizer, whose runtime must see every allocation.
@@ -15,6 +19,18 @@
 #endif
 #ifndef KIVO_COUNT_C_ALLOCATIONS
 #define KIVO_COUNT_C_ALLOCATIONS 1
+#endif
+
+// The lock and wait functions are replaced unless a sanitizer's runtime intercepts them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KIVO_COUNT_LOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KIVO_COUNT_LOCKS 0
+#endif
+#endif
+#ifndef KIVO_COUNT_LOCKS
+#define KIVO_COUNT_LOCKS 1
 #endif
 
 #if KIVO_COUNT_C_ALLOCATIONS
@@ -32,7 +48,7 @@ extern "C"
 namespace
 {
 thread_local bool counting = false;
-thread_local allocations::Counts threadCounts;
+thread_local realtimeCalls::Counts threadCounts;
 
 void countAllocation() noexcept
 {
@@ -82,7 +98,7 @@ void release (void* p) noexcept
 }
 } // namespace
 
-namespace allocations
+namespace realtimeCalls
 {
 Scope::Scope()
 {
@@ -95,7 +111,8 @@ Scope::~Scope() { counting = false; }
 Counts Scope::counts() const { return threadCounts; }
 
 bool countsCAllocations() noexcept { return KIVO_COUNT_C_ALLOCATIONS != 0; }
-} // namespace allocations
+bool countsLocks() noexcept { return KIVO_COUNT_LOCKS != 0; }
+} // namespace realtimeCalls
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -168,6 +185,98 @@ extern "C"
             return ENOMEM;
         *out = p;
         return 0;
+    }
+}
+#endif
+
+#if KIVO_COUNT_LOCKS
+namespace
+{
+void countLock() noexcept
+{
+    if (counting)
+        ++threadCounts.locks;
+}
+
+void countWait() noexcept
+{
+    if (counting)
+        ++threadCounts.waits;
+}
+
+// The C library's own function of that name, looked up on its first call.
+template <typename Function>
+Function next (const char* name) noexcept
+{
+    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
+}
+} // namespace
+
+#define KIVO_REAL(name, type) static const auto real = next<type> (#name)
+
+extern "C"
+{
+    int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+    {
+        KIVO_REAL (pthread_mutex_lock, int (*) (pthread_mutex_t*));
+        countLock();
+        return real (mutex);
+    }
+
+    int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
+    {
+        KIVO_REAL (pthread_mutex_trylock, int (*) (pthread_mutex_t*));
+        countLock();
+        return real (mutex);
+    }
+
+    int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept
+    {
+        KIVO_REAL (pthread_rwlock_rdlock, int (*) (pthread_rwlock_t*));
+        countLock();
+        return real (lock);
+    }
+
+    int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept
+    {
+        KIVO_REAL (pthread_rwlock_wrlock, int (*) (pthread_rwlock_t*));
+        countLock();
+        return real (lock);
+    }
+
+    int pthread_cond_wait (pthread_cond_t* cond, pthread_mutex_t* mutex)
+    {
+        KIVO_REAL (pthread_cond_wait, int (*) (pthread_cond_t*, pthread_mutex_t*));
+        countWait();
+        return real (cond, mutex);
+    }
+
+    int pthread_cond_timedwait (pthread_cond_t* cond, pthread_mutex_t* mutex, const timespec* until)
+    {
+        KIVO_REAL (pthread_cond_timedwait, int (*) (pthread_cond_t*, pthread_mutex_t*, const timespec*));
+        countWait();
+        return real (cond, mutex, until);
+    }
+
+    int pthread_cond_clockwait (pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock, const timespec* until)
+    {
+        KIVO_REAL (pthread_cond_clockwait, int (*) (pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*));
+        countWait();
+        return real (cond, mutex, clock, until);
+    }
+
+    int sem_wait (sem_t* semaphore)
+    {
+        KIVO_REAL (sem_wait, int (*) (sem_t*));
+        countWait();
+        return real (semaphore);
+    }
+
+    int sem_timedwait (sem_t* semaphore, const timespec* until)
+    {
+        KIVO_REAL (sem_timedwait, int (*) (sem_t*, const timespec*));
+        countWait();
+        return real (semaphore, until);
     }
 }
 #endif

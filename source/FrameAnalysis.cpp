@@ -1,0 +1,159 @@
+#include "FrameAnalysis.h"
+
+#include "SlotParameters.h"
+#include "analysis/FullAutoAssignment.h"
+#include "analysis/ProposalRules.h"
+#include "analysis/SpectrumLayout.h"
+#include "analysis/SpectrumSmoothing.h"
+#include "dsp/BandEdges.h"
+#include "dsp/SupportedSampleRate.h"
+
+#include <algorithm>
+#include <cmath>
+
+static_assert (FrameFft::points == fftPoints && FrameHistory::length == fftPoints);
+
+FrameAnalysis::FrameAnalysis()
+{
+    fftData.assign (2 * fftPoints, 0.0f);
+    spectrumDb.assign (spectrumSize, silentSpectrumDb);
+    medianScratch.assign (spectrumSize, 0.0f);
+}
+
+void FrameAnalysis::reset() noexcept
+{
+    input.clear();
+    std::fill (spectrumDb.begin(), spectrumDb.end(), silentSpectrumDb);
+    inputSilent = false;
+    inputChanged = true;
+    restingOnSilence = false;
+    slotTrackers = {};
+    for (auto& target : fullAutoTargets)
+        target = {};
+    sibilance = {};
+    trackings = {};
+    deEssBand = {};
+}
+
+void FrameAnalysis::pass (double sampleRate, const SlotParamValues& params) noexcept
+{
+    if (! isSupportedSampleRate (sampleRate))
+        return; // no bin table or band can be built from it
+
+    bool anySlotOn = false;
+    for (const auto& slot : params)
+        anySlotOn = anySlotOn || isSwitchOn (slot[slotOn]);
+
+    inputSilent = readFrame();
+    if (inputSilent && restingOnSilence && ! anySlotOn)
+        return; // a pass that would change nothing
+
+    if (inputSilent)
+    {
+        // Silence has no spectrum to compute: every magnitude is zero.
+        inputChanged = smoothSpectrumOfSilence (spectrumDb.data());
+    }
+    else
+    {
+        // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
+        // mirrored half is not worth computing.
+        fft.magnitudes (fftData.data());
+        smoothSpectrum (fftData.data(), spectrumDb.data());
+        inputChanged = true;
+    }
+
+    const auto sibilanceBefore = sibilance;
+    const float binHz = binHzFor (static_cast<float> (sampleRate));
+    assignBands (binHz, params);
+    for (int s = 0; s < numSlots; ++s)
+        if (isSwitchOn (params[static_cast<size_t> (s)][slotOn]))
+            analyzeSlot (s, binHz, params[static_cast<size_t> (s)]);
+    restingOnSilence = restsOnSilence (sibilanceBefore, anySlotOn);
+}
+
+bool FrameAnalysis::readFrame() noexcept
+{
+    input.copyFrame (fftData.data());
+    bool silent = true;
+    for (size_t i = 0; i < fftPoints; ++i)
+    {
+        // One NaN would turn every bin NaN; a broken sample counts as silence instead.
+        const float x = fftData[i];
+        fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
+        silent = silent && fftData[i] == 0.0f;
+    }
+    std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
+    return silent;
+}
+
+bool FrameAnalysis::restsOnSilence (const SibilanceDetector& sibilanceBefore, bool anySlotOn) const noexcept
+{
+    // Over silence the spectrum stays put once no bin moves, and the sibilance detector once
+    // a pass over that spectrum left it as it was. With no slot on, the full-auto targets stay
+    // cleared and no tracker runs: another such pass would change nothing.
+    if (! inputSilent || inputChanged || ! (sibilance == sibilanceBefore) || anySlotOn)
+        return false;
+    for (const auto& target : fullAutoTargets)
+        if (! (target == FullAutoTarget {}))
+            return false;
+    return true;
+}
+
+void FrameAnalysis::assignBands (float binHz, const SlotParamValues& params) noexcept
+{
+    sibilance.update (spectrumDb.data(), binHz);
+    deEssBand = { sibilance.bandLowHz, sibilance.bandHighHz, sibilance.bandDepthDb };
+
+    FullAutoSlotInputs slots[numSlots];
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        slots[s].on = isSwitchOn (params[s][slotOn]);
+        slots[s].fullAuto = isSwitchOn (params[s][slotFullAuto]);
+        slots[s].deEss = isSwitchOn (params[s][slotDeEss]);
+        slots[s].lowCutHz = params[s][slotLowCut];
+        slots[s].hiCutHz = params[s][slotHiCut];
+    }
+    FullAutoBand bands[numSlots];
+    assignFullAuto (slots, sibilance, spectrumDb.data(), binHz, medianScratch.data(), fullAutoTargets, bands);
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        if (! bands[s].publish)
+            continue;
+        trackings[s].fullAutoLowHz = bands[s].lowHz;
+        trackings[s].fullAutoHighHz = bands[s].highHz;
+    }
+}
+
+void FrameAnalysis::analyzeSlot (int slot, float binHz, const std::array<float, numSlotParams>& params) noexcept
+{
+    const auto index = static_cast<size_t> (slot);
+    auto& tracker = slotTrackers[index];
+    auto& result = trackings[index];
+    auto& proposal = static_cast<TrackingProposal&> (result);
+
+    const auto mode = slotModeFor (isSwitchOn (params[slotAuto]), isSwitchOn (params[slotDeEss]),
+                                   isSwitchOn (params[slotFullAuto]));
+    BandEdges band;
+    if (mode == modeFullAuto)
+    {
+        const auto& target = fullAutoTargets[index];
+        if (target.isDeEss)
+        {
+            proposal = proposeForSibilance (sibilance);
+            return;
+        }
+        if (! (target.targetHz > 0.0f))
+        {
+            result.prominenceDb = fadeWithoutTarget (tracker);
+            result.proposedDepthDb = depthForProminence (result.prominenceDb);
+            return;
+        }
+        band = { result.fullAutoLowHz, result.fullAutoHighHz };
+    }
+    else if (mode == modeDeEss)
+        band = { sibilance.bandLowHz, sibilance.bandHighHz };
+    else
+        band = bandEdgesFor (params[slotLowCut], params[slotHiCut]);
+
+    proposal = trackResonance (tracker, spectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data());
+}
