@@ -4,6 +4,10 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <atomic>
+#include <cstring>
+#include <iostream>
+#include <thread>
 
 namespace
 {
@@ -395,87 +399,178 @@ double hissChangeDb (const juce::AudioBuffer<float>& before, const juce::AudioBu
 }
 } // namespace
 
-// kivo-host renders offline, as a DAW exports: in every mode a render is bit-identical when
-// repeated and alike at any block size, and De-Ess and Full Auto cut in an export what they
-// cut at the pace of playback.
-TEST_F (BundleTest, ExportsAreRepeatableAndSoundLikePlayback)
+namespace
 {
-    constexpr double rate = 48000.0;
-    const auto audio = resonanceAndHiss (2 * 48000, rate);
-    const auto in = dir.getChildFile ("material.wav");
+juce::File writeMaterial (const juce::File& dir, const juce::AudioBuffer<float>& audio, double rate)
+{
+    const auto file = dir.getChildFile ("material.wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < 2; ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * size_t (a.getNumSamples())) != 0)
+            return false;
+    return true;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return largest;
+}
+
+struct Setting
+{
+    const char* name;
+    juce::StringArray settings;
+    bool measuresHiss; // otherwise the 1250 Hz tone
+};
+
+const Setting settings[] {
+    { "de-ess", { "on0=on", "deess0=on", "depth0=24" }, true },
+    { "full auto", { "on0=on", "full0=on", "on1=on", "full1=on" }, false },
+    { "auto", { "on0=on", "auto0=on", "lo0=1000", "hi0=1600" }, false },
+    { "four manual slots",
+      { "on0=on", "lo0=1000", "hi0=1600", "depth0=12", "on1=on", "on2=on", "on3=on", "depth3=18" },
+      false },
+    { "all off", {}, false },
+};
+
+struct Renders : BundleTest
+{
+    static constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> audio = resonanceAndHiss (2 * 48000, rate);
+    juce::File in;
+
+    void SetUp() override
     {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (in.createOutputStream().release(), rate, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        BundleTest::SetUp();
+        in = writeMaterial (dir, audio, rate);
     }
-    const auto toneChangeDb = [&] (const juce::AudioBuffer<float>& out)
+
+    juce::AudioBuffer<float> render (const Setting& setting, const juce::String& name, juce::StringArray options,
+                                     bool underX = false)
     {
+        const auto out = dir.getChildFile (name + ".wav");
+        juce::StringArray command;
+        if (underX)
+            command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1920x1200x24" });
+        command.addArray ({ environment ("KIVO_HOST"), "render", bundle, in.getFullPathName(), out.getFullPathName() });
+        command.addArray (options);
+        for (const auto& value : setting.settings)
+            command.addArray ({ "--set", value });
+        const auto result = runCommand (command);
+        EXPECT_EQ (result.exitCode, 0) << result.output;
+        return readWav (out);
+    }
+
+    // The tone's or the hiss bursts' change, in dB.
+    double measure (const Setting& setting, const juce::AudioBuffer<float>& out) const
+    {
+        if (setting.measuresHiss)
+            return hissChangeDb (audio, out, rate);
         const int start = 48000, length = 48000; // the second second, once everything has settled
         return juce::Decibels::gainToDecibels (toneAmplitude (out, 1250.0, rate, start, length) /
                                                toneAmplitude (audio, 1250.0, rate, start, length));
-    };
-    const auto hissChange = [&] (const juce::AudioBuffer<float>& out) { return hissChangeDb (audio, out, rate); };
+    }
+};
 
-    struct Mode
-    {
-        const char* name;
-        juce::StringArray settings;
-        bool measuresHiss;
-        double playbackToleranceDb; // 0: not compared with playback
-    };
-    const Mode modes[] {
-        { "manual", { "on0=on", "lo0=1000", "hi0=1600", "depth0=12" }, false, 0.0 },
-        { "auto", { "on0=on", "auto0=on", "lo0=1000", "hi0=1600" }, false, 0.0 },
-        { "de-ess", { "on0=on", "deess0=on", "depth0=24" }, true, 0.5 },
-        { "full auto", { "on0=on", "full0=on", "on1=on", "full1=on" }, false, 0.5 },
-    };
-    const auto render = [&] (const Mode& mode, const juce::String& name, juce::StringArray options)
-    {
-        const auto out = dir.getChildFile (name + ".wav");
-        juce::StringArray args { "render", bundle, in.getFullPathName(), out.getFullPathName() };
-        args.addArray (options);
-        for (const auto& setting : mode.settings)
-            args.addArray ({ "--set", setting });
-        const auto result = runHost (args);
-        EXPECT_EQ (result.exitCode, 0) << result.output;
-        return readWav (out);
-    };
-    const auto same = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-    {
-        return a.getNumSamples() == b.getNumSamples() &&
-               std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * size_t (a.getNumSamples())) ==
-                   0 &&
-               std::memcmp (a.getReadPointer (1), b.getReadPointer (1), sizeof (float) * size_t (a.getNumSamples())) ==
-                   0;
-    };
+struct PlaybackThroughTheBundle : Renders, ::testing::WithParamInterface<Setting>
+{
+};
 
-    for (const auto& mode : modes)
+void PrintTo (const Setting& setting, std::ostream* out) { *out << setting.name; }
+} // namespace
+
+// kivo-host renders offline, as a DAW exports: in every mode a render is bit-identical when
+// repeated and alike at any block size.
+TEST_F (Renders, ExportsAreRepeatableAndAlikeAtEveryBlockSize)
+{
+    for (const auto& setting : settings)
     {
-        const auto measure = [&] (const juce::AudioBuffer<float>& out)
-        { return mode.measuresHiss ? hissChange (out) : toneChangeDb (out); };
-        const auto exported = render (mode, "export", { "--block", "512" });
-        const double exportedDb = measure (exported);
-        EXPECT_LT (exportedDb, -1.0) << mode.name << " cuts";
+        const auto exported = render (setting, "export", { "--block", "512" });
+        const double exportedDb = measure (setting, exported);
+        if (! setting.settings.isEmpty())
+        {
+            EXPECT_LT (exportedDb, -1.0) << setting.name << " cuts";
+        }
 
         for (const auto* block : { "64", "4096", "1000" })
         {
-            const auto what = juce::String (mode.name) + ", blocks of " + block;
-            const auto first = render (mode, "first", { "--block", block });
-            EXPECT_TRUE (same (first, render (mode, "second", { "--block", block }))) << what;
-            EXPECT_NEAR (measure (first), exportedDb, 0.05) << what;
-        }
-
-        if (mode.playbackToleranceDb > 0.0)
-        {
-            // Blocks of 128 at the pace of playback: the analyzer thread's passes fall where its
-            // 5 ms polls find 512 new samples, not on the export's fixed positions.
-            const double playedDb = measure (render (mode, "played", { "--block", "128", "--realtime" }));
-            EXPECT_NEAR (exportedDb, playedDb, mode.playbackToleranceDb) << mode.name;
-            std::cout << mode.name << ": export " << exportedDb << " dB, playback " << playedDb << " dB" << std::endl;
+            const auto what = juce::String (setting.name) + ", blocks of " + block;
+            const auto first = render (setting, "first", { "--block", block });
+            EXPECT_TRUE (sameSamples (first, render (setting, "second", { "--block", block }))) << what;
+            EXPECT_NEAR (measure (setting, first), exportedDb, 0.05) << what;
         }
     }
 }
+
+// Playback is the export: kivo-host at the pace of playback (--realtime), at a mixing buffer
+// size, with the editor open or not, gives the export's samples bit for bit at block sizes that
+// are multiples of 32; at any other (1000, or sizes drawn from 1 .. 4096 block by block) the
+// same cut, with samples apart only where the 32-sample chunks fall. One case plays while this
+// process burns a core.
+TEST_P (PlaybackThroughTheBundle, SoundsLikeTheExport)
+{
+    const auto& setting = GetParam();
+    const auto exported = render (setting, "export", { "--block", "512" });
+    const bool haveX = juce::File ("/usr/bin/xvfb-run").existsAsFile();
+
+    struct Playback
+    {
+        const char* block;
+        bool editor;
+        bool loaded;
+    };
+    for (const auto& playback : { Playback { "64", false, false }, Playback { "2048", true, false },
+                                  Playback { "4096", false, false }, Playback { "1000", false, true },
+                                  Playback { "random", true, false } })
+    {
+        const bool editor = playback.editor && haveX;
+        const auto what = juce::String (setting.name) + ", blocks of " + playback.block +
+                          (editor ? ", editor open" : "") + (playback.loaded ? ", a core busy" : "");
+        std::atomic<bool> busy { playback.loaded };
+        std::thread burner ([&busy]
+                            {
+                                volatile double x = 1.0;
+                                while (busy.load (std::memory_order_relaxed))
+                                    x = x * 1.0000001 + 1.0e-9;
+                            });
+        juce::StringArray options { "--realtime", "--block", playback.block };
+        if (editor)
+            options.add ("--editor");
+        const auto played = render (setting, "played", options, editor);
+        busy = false;
+        burner.join();
+
+        ASSERT_EQ (played.getNumSamples(), exported.getNumSamples()) << what;
+        if (juce::String (playback.block).getIntValue() % 32 == 0 && juce::String (playback.block) != "random")
+        {
+            EXPECT_TRUE (sameSamples (played, exported)) << what;
+        }
+        else
+        {
+            EXPECT_LT (largestDifference (played, exported), 0.08f) << what;
+        }
+        EXPECT_NEAR (measure (setting, played), measure (setting, exported), 0.05) << what;
+        std::cout << what << ": largest difference " << largestDifference (played, exported) << std::endl;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, PlaybackThroughTheBundle, ::testing::ValuesIn (settings),
+                          [] (const auto& test)
+                          { return juce::String (test.param.name).replace (" ", "_").replace ("-", "_").toStdString(); });
 
 TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
 {

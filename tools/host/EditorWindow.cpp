@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <set>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -276,4 +277,33 @@ juce::String showEditor (juce::AudioPluginInstance& instance, const EditorSessio
 
     feeder.stopThread (2000);
     return error;
+}
+
+juce::String runWithEditorOpen (juce::AudioPluginInstance& instance, const std::function<void()>& work)
+{
+    const std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+    if (editor == nullptr)
+        return "the plug-in did not create its editor";
+
+    HostWindow window (instance.getName());
+    window.setUsingNativeTitleBar (false);
+    window.setTitleBarHeight (0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // on screen before the work starts
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&]
+                        {
+                            work();
+                            done = true;
+                        });
+    while (! done.load())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    worker.join();
+
+    window.clearContentComponent();
+    instance.editorBeingDeleted (editor.get());
+    return {};
 }

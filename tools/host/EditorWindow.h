@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <optional>
 
 struct EditorSession
@@ -21,6 +22,10 @@ struct EditorSession
 // Opens a plug-in's editor in a desktop window (through the VST3 view for a VST3 plug-in)
 // as `session` says. Returns an error message or "".
 juce::String showEditor (juce::AudioPluginInstance& instance, const EditorSession& session);
+
+// Shows a plug-in's editor in a desktop window while `work` runs on a thread of its own, as a
+// host plays with an editor open. Returns an error message or "".
+juce::String runWithEditorOpen (juce::AudioPluginInstance& instance, const std::function<void()>& work);
 
 // Call first thing in main: X must know that several threads talk to it.
 void prepareX11ForPlugins();

@@ -12,7 +12,7 @@ const char* const usageText =
     "  kivo-host info PLUGIN\n"
     "  kivo-host render PLUGIN IN OUT [--rate R] [--block N] [SETTINGS] [--float] [--delta FILE]\n"
     "                   [--report FILE.png] [--save-state FILE] [--save-vstpreset FILE] [--realtime]\n"
-    "                   [--progress-lines]\n"
+    "                   [--editor] [--progress-lines]\n"
     "  kivo-host batch PLUGIN --out DIR [--jobs N] [--block N] [SETTINGS] [--float] [--delta] [--report]\n"
     "                  [--force] [--quiet] [--save-vstpreset FILE] INPUT...\n"
     "  kivo-host presets [VST3BUNDLE --write DIR]\n"
@@ -29,7 +29,9 @@ const char* const usageText =
     "value in the parameter's unit (1500, 1.5k, 6.0) or on/off.\n"
     "\n"
     "render processes offline, as a DAW does when it exports: as fast as the plug-in goes, with\n"
-    "the plug-in told so; --realtime instead delivers the blocks at the pace of playback. Audio\n"
+    "the plug-in told so; --realtime instead delivers the blocks at the pace of playback, and\n"
+    "--editor keeps the plug-in's editor open meanwhile. --block random draws every block's size\n"
+    "from 1 to 4096 (the same sizes in every run), as some hosts vary them. Audio\n"
     "files are read and written through libsndfile (WAV, AIFF, FLAC, Ogg and more); the output\n"
     "keeps the input's sample format in the container its name asks for, or 32-bit float with\n"
     "--float. --delta writes input minus output (what the plug-in removed); --report writes a\n"
@@ -60,7 +62,7 @@ int main (int argc, char* argv[])
         return args.isEmpty() ? exitUsage : exitOk;
     }
 
-    if (args[0] == "editor")
+    if (args[0] == "editor" || (args[0] == "render" && args.contains ("--editor")))
         prepareX11ForPlugins();
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     try

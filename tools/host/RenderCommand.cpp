@@ -4,6 +4,7 @@
 
 #include "AudioFile.h"
 #include "CommandLine.h"
+#include "EditorWindow.h"
 #include "PluginLoader.h"
 #include "PluginSettings.h"
 #include "Progress.h"
@@ -12,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace
@@ -21,8 +23,9 @@ struct RenderOptions
     PluginLocation plugin;
     juce::File input, output, delta, report, stateOut, vstPresetOut;
     double sampleRate = 0.0; // 0: the input file's rate
-    int blockSize = 512;
-    bool realtime = false, floatOutput = false, progressLines = false;
+    int blockSize = 512;       // the largest block with randomBlocks
+    bool randomBlocks = false; // every block's size drawn from 1 .. blockSize, the same in every run
+    bool realtime = false, editor = false, floatOutput = false, progressLines = false;
     PluginSettings settings;
 };
 
@@ -41,9 +44,10 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         const auto& flag = args[i];
         if (options.settings.takeOption (args, i))
             continue;
-        if (flag == "--realtime" || flag == "--float" || flag == "--progress-lines")
+        if (flag == "--realtime" || flag == "--editor" || flag == "--float" || flag == "--progress-lines")
         {
             options.realtime |= flag == "--realtime";
+            options.editor |= flag == "--editor";
             options.floatOutput |= flag == "--float";
             options.progressLines |= flag == "--progress-lines";
             continue;
@@ -60,6 +64,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             options.sampleRate = value.getDoubleValue();
             if (! value.containsOnly ("0123456789.") || options.sampleRate < 8000.0 || options.sampleRate > 768000.0)
                 fail ("--rate takes a sample rate from 8000 to 768000 Hz, not " + value, exitUsage);
+        }
+        else if (flag == "--block" && value == "random")
+        {
+            options.randomBlocks = true;
+            options.blockSize = 4096;
         }
         else if (flag == "--block")
             options.blockSize = parseBlockSize (value);
@@ -258,14 +267,16 @@ void renderBlocks (AudioFileReader& reader, const std::vector<std::unique_ptr<Lo
     juce::MidiBuffer midi;
     Progress progress (length, options.progressLines);
     const auto startTicks = juce::Time::getHighResolutionTicks();
+    std::mt19937 random (1);
+    std::uniform_int_distribution<int> randomSize (1, blockSize);
 
     for (juce::int64 readPos = 0, writePos = 0; writePos < length;)
     {
         buffer.clear();
-        int n = blockSize;
+        int n = options.randomBlocks ? randomSize (random) : blockSize;
         if (readPos < length)
         {
-            n = static_cast<int> (std::min<juce::int64> (blockSize, length - readPos));
+            n = static_cast<int> (std::min<juce::int64> (n, length - readPos));
             const int got = reader.read (buffer, n);
             if (got < n)
                 length = readPos + got; // the file is shorter than its header said
@@ -328,7 +339,16 @@ int runRender (const juce::StringArray& args)
     RenderOutputs outputs ({ options.output, options.delta, options.report, options.progressLines }, outputFormat);
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    renderBlocks (reader, plugins, options, outputs);
+    if (options.editor)
+    {
+        error = runWithEditorOpen (instance, [&] { renderBlocks (reader, plugins, options, outputs); });
+        if (error.isNotEmpty())
+            fail (error);
+    }
+    else
+    {
+        renderBlocks (reader, plugins, options, outputs);
+    }
     for (auto& plugin : plugins)
         plugin->instance->releaseResources();
     const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
@@ -341,7 +361,8 @@ int runRender (const juce::StringArray& args)
 
     juce::String line =
         "rendered " + juce::String (summary.durationSeconds, 2) + " s (" + juce::String (input.channels) + " ch, " +
-        juce::String (input.sampleRate, 0) + " Hz, blocks of " + juce::String (options.blockSize) + "): peak in " +
+        juce::String (input.sampleRate, 0) + " Hz, blocks of " +
+        (options.randomBlocks ? juce::String ("1 .. ") : juce::String()) + juce::String (options.blockSize) + "): peak in " +
         juce::String (summary.peakInDb, 1) + " dBFS, peak out " + juce::String (summary.peakOutDb, 1) + " dBFS, " +
         juce::String (seconds > 0.0 ? summary.durationSeconds / seconds : 0.0, 1) + "x real time";
     if (summary.clippedSamples > 0)
