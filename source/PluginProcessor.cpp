@@ -118,10 +118,17 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // A pass after every 512 input samples, wherever the host's blocks begin: each stretch
     // between passes is processed on its own and uses the results of the pass before it, so
     // the sound is the same at every block size, in real time as offline.
+    alignPassesToTimeline();
     readSlotParams();
     for (int pos = 0; pos < numSamples;)
     {
-        const int n = std::min (numSamples - pos, samplesToNextPass);
+        // The slot engine works in chunks of 32 from where a section starts: a block that
+        // starts between two 32-sample boundaries of the pass grid first runs up to the next
+        // one, so that every chunk after it falls where it falls at any other block size.
+        constexpr int chunk = SlotEngine::chunkSize;
+        static_assert (FrameAnalysis::hopSamples % chunk == 0);
+        const int toBoundary = samplesToNextPass % chunk != 0 ? samplesToNextPass % chunk : samplesToNextPass;
+        const int n = std::min (numSamples - pos, toBoundary);
         processSection (left + pos, right != nullptr ? right + pos : nullptr, n);
         pos += n;
         samplesToNextPass -= n;
@@ -131,6 +138,25 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             framePass();
         }
     }
+}
+
+// While the host plays, the passes fall where its timeline is at a multiple of 512 samples, so
+// that a stretch of a project is analysed at the same positions in every playback and export,
+// however much the host processed before it (a pre-roll split, a locate, a loop). Otherwise
+// they go on counting from prepareToPlay.
+void KivoAudioProcessor::alignPassesToTimeline() noexcept
+{
+    const auto* host = getPlayHead();
+    if (host == nullptr)
+        return;
+    const auto position = host->getPosition();
+    if (! position.hasValue() || ! position->getIsPlaying())
+        return;
+    const auto timeInSamples = position->getTimeInSamples();
+    if (! timeInSamples.hasValue())
+        return;
+    constexpr juce::int64 hop = FrameAnalysis::hopSamples;
+    samplesToNextPass = static_cast<int> (hop - ((*timeInSamples % hop) + hop) % hop);
 }
 
 void KivoAudioProcessor::readSlotParams() noexcept

@@ -17,8 +17,8 @@
 #include <memory>
 
 // The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
-// slot engine -> status, split after every 512 input samples for the frame pass that steers
-// the slots. What only a display shows is worked out on the display thread, from what the
+// slot engine -> status, split after every 512 input samples (at multiples of 512 on the
+// host's timeline while it plays) for the frame pass that steers the slots. What only a display shows is worked out on the display thread, from what the
 // audio thread hands it while a display is open.
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
@@ -92,6 +92,7 @@ private:
     friend struct KivoProcessorInspector; // test access to the thread-private state
 
     void restart() noexcept;
+    void alignPassesToTimeline() noexcept;
     void readSlotParams() noexcept;
     SlotInputs slotInputs (int slot) const noexcept;
     void processSection (float* left, float* right, int numSamples) noexcept;

@@ -32,7 +32,10 @@ TEST_F (BlockProcessing, CutsALoudBandByTheGainComputersAmountAndLeavesTheRestAl
     juce::ignoreUnused (withTone);
 }
 
-TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
+// The slot engine's 32-sample chunks lie on a grid of the stream: a block is cut where it
+// crosses a 32-sample boundary, so cutting it there beforehand changes nothing, and a host that
+// changes its block size keeps the chunks where they were.
+TEST_F (BlockProcessing, ChunksLieOnTheStreamsGridOf32)
 {
     KivoAudioProcessor other;
     KivoProcessorInspector { other }.stopDisplayThread();
@@ -44,19 +47,24 @@ TEST_F (BlockProcessing, ChunksOf32AreIndependentOfTheBlockSize)
         p->prepareToPlay (48000.0, 512);
     }
 
-    auto whole = sines (70 * 7, 600.0f, 0.8f, 90.0f, 0.05f); // before the first frame pass
-    auto split = whole;
+    auto whole = sines (70 * 40, 600.0f, 0.8f, 90.0f, 0.05f);
+    auto cut = whole;
     run (whole, 70);
-    for (int pos = 0; pos < split.getNumSamples(); pos += 70)
-        for (const auto& [offset, n] : { std::pair { 0, 32 }, std::pair { 32, 32 }, std::pair { 64, 6 } })
+    for (int pos = 0; pos < cut.getNumSamples();)
+    {
+        const int end = std::min (pos + 70, cut.getNumSamples());
+        for (int from = pos; from < end;)
         {
-            juce::AudioBuffer<float> block (split.getArrayOfWritePointers(), 2, pos + offset, n);
+            const int to = std::min (end, (from / 32 + 1) * 32);
+            juce::AudioBuffer<float> block (cut.getArrayOfWritePointers(), 2, from, to - from);
             other.processBlock (block, midi);
+            from = to;
         }
+        pos = end;
+    }
     EXPECT_GT (status (1).gainReductionDb.load(), 1.0f);
-    EXPECT_TRUE (bitIdentical (whole, split));
-    EXPECT_EQ (inspect().samplesToNextPass(), 512 - 490);
-    EXPECT_EQ (KivoProcessorInspector { other }.samplesToNextPass(), 512 - 490);
+    EXPECT_TRUE (bitIdentical (whole, cut));
+    EXPECT_EQ (inspect().samplesToNextPass(), 512 - 2800 % 512);
 }
 
 TEST_F (BlockProcessing, MonoIsTheLinkedStereoPairOfOneChannel)

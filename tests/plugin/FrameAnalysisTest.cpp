@@ -1,3 +1,4 @@
+#include "BitIdentical.h"
 #include "ProcessorFixture.h"
 
 #include <limits>
@@ -295,4 +296,71 @@ TEST_F (FrameAnalysisTest, FullAutoFindsAResonanceAndCutsIt)
     EXPECT_NEAR (status (0).centreHz.load(), 2400.0f, 15.0f);
     EXPECT_GT (inspect().tracking (0).proposedDepthDb, 10.0f);
     EXPECT_GT (status (0).gainReductionDb.load(), 3.0f);
+}
+
+namespace
+{
+struct TimelinePlayHead final : juce::AudioPlayHead
+{
+    bool playing = false;
+    juce::int64 timeInSamples = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (timeInSamples);
+        return info;
+    }
+};
+} // namespace
+
+// While the host plays, the passes fall at multiples of 512 on its timeline: however much it
+// processed while stopped, a stretch of the project sounds the same, and a first cycle cut in
+// two (as Ardour does before the transport rolls) changes only the one chunk it splits.
+TEST_F (FrameAnalysisTest, WhileTheHostPlaysPassesFallOnItsTimeline)
+{
+    set ("on0", 1.0f);
+    set ("deess0", 1.0f);
+    const auto project = sines (512 * 24, 7000.0f, 0.3f, 300.0f, 0.3f);
+
+    const auto play = [&] (int stoppedSamples, std::vector<int> firstBlocks)
+    {
+        KivoAudioProcessor p;
+        KivoProcessorInspector { p }.stopDisplayThread();
+        for (const auto* id : { "on0", "deess0" })
+            p.parameters.getParameter (id)->setValueNotifyingHost (1.0f);
+        p.setPlayConfigDetails (2, 2, 48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        TimelinePlayHead head;
+        p.setPlayHead (&head);
+
+        juce::AudioBuffer<float> silence (2, stoppedSamples);
+        silence.clear();
+        p.processBlock (silence, midi);
+
+        auto out = project;
+        head.playing = true;
+        for (int pos = 0; pos < out.getNumSamples();)
+        {
+            const int n = firstBlocks.empty() ? std::min (512, out.getNumSamples() - pos) : firstBlocks.front();
+            if (! firstBlocks.empty())
+                firstBlocks.erase (firstBlocks.begin());
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, pos, n);
+            head.timeInSamples = pos;
+            p.processBlock (block, midi);
+            pos += n;
+        }
+        p.setPlayHead (nullptr);
+        return out;
+    };
+
+    const auto reference = play (100, {});
+    EXPECT_TRUE (bitIdentical (reference, play (300, {})));
+    const auto split = play (100, { 368, 144 });
+    float largest = 0.0f;
+    for (int i = 0; i < split.getNumSamples(); ++i)
+        largest = std::max (largest, std::abs (split.getSample (0, i) - reference.getSample (0, i)));
+    EXPECT_LT (largest, 1.0e-5f); // the one chunk the split cuts in two: -137 dBFS here
+    EXPECT_FALSE (bitIdentical (reference, project)); // it de-essed
 }

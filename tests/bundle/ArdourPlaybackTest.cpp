@@ -1,0 +1,181 @@
+// Playback is the export in a real DAW: Ardour 7's headless Lua session plays and exports one
+// session with the plug-in (VST3, De-Ess at 24 dB) on a voice track, at several buffer sizes.
+#include "BundleFixture.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Energy above 4 kHz of samples [start, start + length) of the first channel.
+double energyAbove4kHz (const juce::AudioBuffer<float>& audio, int start, int length)
+{
+    constexpr int order = 10, size = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> data (2 * size);
+    double energy = 0.0;
+    for (int frame = start; frame + size <= start + length; frame += size)
+    {
+        std::fill (data.begin(), data.end(), 0.0f);
+        for (int i = 0; i < size; ++i)
+            data[static_cast<size_t> (i)] = audio.getSample (0, frame + i) *
+                                            (0.5f - 0.5f * std::cos (6.2831855f * static_cast<float> (i) / size));
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        for (int k = static_cast<int> (4000.0 * size / rate); k < size / 2; ++k)
+            energy += double (data[static_cast<size_t> (k)]) * data[static_cast<size_t> (k)];
+    }
+    return energy;
+}
+
+// The RMS level in dBFS of a - b over [start, start + length), b read `lag` samples later.
+double differenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int lag, int start,
+                     int length)
+{
+    double sum = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = start; i < start + length; ++i)
+        {
+            const double d = a.getSample (c, i) - b.getSample (c, i + lag);
+            sum += d * d;
+        }
+    return 10.0 * std::log10 (sum / (2.0 * length) + 1.0e-30);
+}
+
+// Where `capture` best lines up with `reference`: the lag, within 8192 samples, that leaves the
+// least difference over a quarter of a second of the voice.
+int alignment (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& capture)
+{
+    int best = 0;
+    double bestDb = 1.0e9;
+    for (int lag = -8192; lag <= 8192; ++lag)
+        if (const double db = differenceDb (reference, capture, lag, 48000, 12000); db < bestDb)
+        {
+            bestDb = db;
+            best = lag;
+        }
+    return best;
+}
+
+struct ArdourPlayback : BundleTest
+{
+    juce::String ardourLua = KIVO_ARDOUR_LUA;
+    juce::File home, session;
+
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        if (ardourLua.isEmpty())
+            GTEST_SKIP() << "no Ardour Lua session tool in this build";
+        home = dir.getChildFile ("home");
+        session = dir.getChildFile ("session");
+        const juce::File hosts (KIVO_HOSTS_DIR);
+        const auto config = home.getChildFile (".config/ardour7");
+        ASSERT_TRUE (config.getChildFile ("scripts").createDirectory());
+        ASSERT_TRUE (config.getChildFile ("export").createDirectory());
+        ASSERT_TRUE (hosts.getChildFile ("scripts/kivo_test_voice.lua")
+                         .copyFileTo (config.getChildFile ("scripts/kivo_test_voice.lua")));
+        ASSERT_TRUE (hosts.getChildFile ("export/kivo-float.preset")
+                         .copyFileTo (config.getChildFile ("export/kivo-float.preset")));
+
+        // Ardour lists a VST3 plug-in once its scanner has described it, by the bundle's full path.
+        const auto vst3 = home.getChildFile (".vst3");
+        ASSERT_TRUE (vst3.createDirectory());
+        const auto link = vst3.getChildFile (juce::File (bundle).getFileName());
+        ASSERT_TRUE (juce::File (bundle).createSymbolicLink (link, true));
+        runCommand ({ "env", "HOME=" + home.getFullPathName(), "LD_LIBRARY_PATH=/usr/lib/ardour7",
+                      "/usr/lib/ardour7/ardour-vst3-scanner", "--force", link.getFullPathName() });
+    }
+
+    // One step of the session script; its output, once it printed `done` (Ardour 7.3 itself
+    // sometimes crashes while closing a session, after the work: such a run counts).
+    juce::String step (const juce::String& name, int buffer, const juce::String& done, const juce::File& out = {})
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto result = runCommand ({ "env", "HOME=" + home.getFullPathName(),
+                                              "KIVO_SESSION=" + session.getFullPathName(), "KIVO_STEP=" + name,
+                                              "KIVO_BUFFER=" + juce::String (buffer),
+                                              "KIVO_OUT=" + out.getFullPathName(), ardourLua,
+                                              juce::File (KIVO_HOSTS_DIR).getChildFile ("ArdourPlayback.lua")
+                                                  .getFullPathName() });
+            if (result.output.contains (done))
+            {
+                EXPECT_TRUE (result.output.contains ("block size " + juce::String (buffer)) || name == "material")
+                    << result.output;
+                return result.output;
+            }
+            if (result.output.contains ("Error:"))
+            {
+                ADD_FAILURE() << result.output;
+                return {};
+            }
+        }
+        ADD_FAILURE() << name << " at " << buffer << " crashed three times";
+        return {};
+    }
+
+    juce::AudioBuffer<float> exported (int buffer, const juce::String& name)
+    {
+        const auto folder = dir.getChildFile (name);
+        step ("export", buffer, "exported", folder);
+        return readWav (folder.getChildFile ("take.wav"));
+    }
+
+    juce::AudioBuffer<float> captured (int buffer)
+    {
+        const auto output = step ("capture", buffer, "captured");
+        juce::StringArray files;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.startsWith ("captured "))
+                files.add (line.fromFirstOccurrenceOf ("captured ", false, false));
+        if (files.size() != 2)
+            return {};
+        const auto left = readAudio (juce::File (files[0])), right = readAudio (juce::File (files[1]));
+        juce::AudioBuffer<float> stereo (2, std::min (left.getNumSamples(), right.getNumSamples()));
+        stereo.copyFrom (0, 0, left, 0, 0, stereo.getNumSamples());
+        stereo.copyFrom (1, 0, right, 0, 0, stereo.getNumSamples());
+        return stereo;
+    }
+};
+} // namespace
+
+// Exports at buffers of 256, 1024 and 2048 and real-time captures at 1024 and 2048 de-ess
+// alike: above 4 kHz within 0.05 dB, and what differs below -70 dBFS RMS (a capture once lined
+// up: Ardour's cycles start where it likes). Two exports at one buffer size agree as closely.
+TEST_F (ArdourPlayback, DeEssesAsItExportsAtEveryBufferSize)
+{
+    ASSERT_TRUE (step ("material", 1024, "material ready").isNotEmpty());
+    const auto reference = exported (256, "export-256");
+    ASSERT_GE (reference.getNumSamples(), 4 * 48000);
+    const int start = 12000, length = 3 * 48000; // the voice, clear of both ends
+    ASSERT_GE (start, 8192);
+    const double referenceEnergy = energyAbove4kHz (reference, start, length);
+
+    struct Take
+    {
+        juce::String what;
+        juce::AudioBuffer<float> audio;
+        bool aligned;
+    };
+    std::vector<Take> takes;
+    takes.push_back ({ "export at 1024", exported (1024, "export-1024"), false });
+    takes.push_back ({ "export at 2048", exported (2048, "export-2048"), false });
+    takes.push_back ({ "export at 256, again", exported (256, "export-256-again"), false });
+    takes.push_back ({ "playback at 1024", captured (1024), true });
+    takes.push_back ({ "playback at 2048", captured (2048), true });
+
+    for (const auto& take : takes)
+    {
+        ASSERT_GE (take.audio.getNumSamples(), start + length + 8192) << take.what;
+        const int lag = take.aligned ? alignment (reference, take.audio) : 0;
+        const double levelDb = 10.0 * std::log10 (energyAbove4kHz (take.audio, start + lag, length) / referenceEnergy);
+        const double differenceLevelDb = differenceDb (reference, take.audio, lag, start, length);
+        EXPECT_NEAR (levelDb, 0.0, 0.05) << take.what;
+        EXPECT_LT (differenceLevelDb, -70.0) << take.what;
+        std::cout << take.what << ": above 4 kHz " << levelDb << " dB against the export at 256, difference "
+                  << differenceLevelDb << " dBFS RMS (lag " << lag << ")" << std::endl;
+    }
+}

@@ -1,0 +1,102 @@
+-- Playback against export in Ardour's headless Lua session, one step per run:
+--   KIVO_STEP=material: a session in KIVO_SESSION whose track "voice" holds 4 s of the Kivo Test
+--     Voice (recorded from a generator track, then removed) and plays it through the plug-in
+--     (VST3, slot 1 in De-Ess at 24 dB); a track "capture" records the voice track's output.
+--   KIVO_STEP=export: the session exported at KIVO_BUFFER samples per cycle to KIVO_OUT, as
+--     32-bit float WAV.
+--   KIVO_STEP=capture: the session played at KIVO_BUFFER samples per cycle in real time, the
+--     plug-in's output recorded on "capture"; prints the recorded file's path.
+local folder = os.getenv ("KIVO_SESSION")
+local step = os.getenv ("KIVO_STEP")
+local buffer = tonumber (os.getenv ("KIVO_BUFFER") or "1024")
+local seconds = 4
+
+AudioEngine:set_backend ("None (Dummy)", "Silence", "")
+AudioEngine:set_buffer_size (buffer)
+
+local function track (s, name)
+  return s:new_audio_track (2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+end
+
+local function feed (from, to)
+  to:input ():disconnect_all (nil)
+  for c = 0, 1 do
+    assert (to:input ():audio (c):connect (from:output ():audio (c):name ()) == 0, "no connection")
+  end
+end
+
+local function record (s, target, length)
+  target:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+  s:maybe_enable_record (false)
+  s:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (300000)
+  s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (math.floor (length * 1000000))
+  s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (1000000)
+  s:disable_record (false, false)
+  target:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+end
+
+if step == "material" then
+  local s = create_session (folder, "playback", 48000)
+  assert (s, "no session")
+  local generator = track (s, "generator")
+  local voice = track (s, "voice")
+  local g = ARDOUR.LuaAPI.new_luaproc (s, "Kivo Test Voice")
+  assert (not g:isnil (), "no Kivo Test Voice")
+  assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
+  feed (generator, voice)
+  record (s, voice, seconds + 0.5)
+
+  generator:set_active (false, nil) -- its part is done
+
+  local p = ARDOUR.LuaAPI.new_plugin (s, "OA VoRidod", ARDOUR.PluginType.VST3, "")
+  assert (not p:isnil (), "the plug-in was not found")
+  assert (voice:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")
+  local plugin = p:to_insert ():plugin (0)
+  local wanted = { ["Slot 1 On"] = 1, ["Slot 1 De-Ess"] = 1, ["Slot 1 Depth"] = 24 }
+  for i = 0, plugin:parameter_count () - 1 do
+    local value = wanted[plugin:parameter_label (i)]
+    if plugin:parameter_is_input (i) and value then
+      ARDOUR.LuaAPI.set_processor_param (p, i, value)
+      wanted[plugin:parameter_label (i)] = nil
+    end
+  end
+  assert (next (wanted) == nil, "a parameter was not found")
+
+  local capture = track (s, "capture")
+  feed (voice, capture)
+  capture:output ():disconnect_all (nil) -- only the voice reaches the master bus
+  s:save_state ("", false, false, false, false, false)
+  print ("material ready")
+  close_session ()
+else
+  local s = load_session (folder, "playback")
+  assert (s, "the session did not open")
+  print ("block size " .. s:get_block_size ())
+  if step == "export" then
+    local e = s:simple_export ()
+    e:set_folder (os.getenv ("KIVO_OUT"))
+    e:set_name ("take")
+    e:set_range (0, 48000 * seconds)
+    -- 32-bit float WAV without dither (the preset the test puts in Ardour's configuration)
+    assert (e:set_preset ("0c5f1b52-8d3e-4c8e-9f59-3a0f6d2e7b41"), "no float WAV export preset")
+    assert (e:run_export (), "the export failed")
+    print ("exported")
+  else
+    local capture = s:route_by_name ("capture"):to_track ()
+    local before = {}
+    for r in capture:playlist ():region_list ():iter () do before[r:name ()] = true end
+    record (s, capture, seconds + 0.5)
+    -- Saving finishes the recorded files before they are read.
+    s:save_state ("", false, false, false, false, false)
+    for r in capture:playlist ():region_list ():iter () do
+      local audio = r:to_audioregion ()
+      for c = 0, audio:n_channels () - 1 do
+        if not before[r:name ()] then print ("captured " .. audio:source (c):to_filesource ():path ()) end
+      end
+    end
+  end
+  close_session ()
+end
