@@ -137,6 +137,7 @@ struct ArdourPlayback : BundleTest
         juce::AudioBuffer<float> stereo (2, std::min (left.getNumSamples(), right.getNumSamples()));
         stereo.copyFrom (0, 0, left, 0, 0, stereo.getNumSamples());
         stereo.copyFrom (1, 0, right, 0, 0, stereo.getNumSamples());
+        EXPECT_GT (stereo.getMagnitude (0, stereo.getNumSamples()), 0.01f) << output;
         return stereo;
     }
 };

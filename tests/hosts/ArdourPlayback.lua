@@ -86,6 +86,11 @@ else
     print ("exported")
   else
     local capture = s:route_by_name ("capture"):to_track ()
+    -- Connected again: a session does not always bring back a connection between two tracks.
+    feed (s:route_by_name ("voice"), capture)
+    ARDOUR.LuaAPI.wait_for_process_callback (4, 1)
+    assert (capture:input ():audio (0):connected_to (s:route_by_name ("voice"):output ():audio (0):name ()),
+            "the capture hears no voice")
     local before = {}
     for r in capture:playlist ():region_list ():iter () do before[r:name ()] = true end
     record (s, capture, seconds + 0.5)
