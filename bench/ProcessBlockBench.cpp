@@ -146,6 +146,7 @@ static void blockTimesFourFullAuto (benchmark::State& state)
     const double worst = micros.back();
     const double p99 = micros[micros.size() * 99 / 100];
     state.counters["worst_us"] = worst;
+    state.counters["p999_us"] = micros[micros.size() * 999 / 1000];
     state.counters["p99_us"] = p99;
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["worst_budget_pct"] = 100.0 * worst / budgetUs;

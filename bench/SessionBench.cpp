@@ -1,8 +1,8 @@
 // A mixing session: N instances of the plug-in (its own code, as the bundle holds it), each
 // fed 48 kHz stereo in 512-sample blocks at playback pace from a thread of its own, as a
 // DAW's audio threads do. Reports per instance: the CPU of the whole instance (its
-// processBlock calls, its analyzer thread and its wake-ups), the part inside processBlock,
-// and how often its analyzer thread wakes up. With "one editor open", the first instance
+// processBlock calls, its display thread and its wake-ups), the part inside processBlock,
+// and how often its display thread ("KIVO_FFT") wakes up. With "one editor open", the first instance
 // has an editor whose timer ticks at 30 Hz on the message thread (painting is left out:
 // kivo_bench's editor cases measure it).
 //
