@@ -131,8 +131,8 @@ void FrameAnalysis::analyzeSlot (int slot, float binHz, const std::array<float, 
     auto& result = trackings[index];
     auto& proposal = static_cast<TrackingProposal&> (result);
 
-    const auto mode = slotModeFor (isSwitchOn (params[slotAuto]), isSwitchOn (params[slotDeEss]),
-                                   isSwitchOn (params[slotFullAuto]));
+    const auto mode =
+        slotModeFor (isSwitchOn (params[slotAuto]), isSwitchOn (params[slotDeEss]), isSwitchOn (params[slotFullAuto]));
     BandEdges band;
     if (mode == modeFullAuto)
     {

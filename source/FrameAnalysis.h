@@ -29,10 +29,7 @@ public:
     // Back to where a new instance starts: silence heard, nothing found.
     void reset() noexcept;
 
-    void push (const float* left, const float* right, int numSamples) noexcept
-    {
-        input.push (left, right, numSamples);
-    }
+    void push (const float* left, const float* right, int numSamples) noexcept { input.push (left, right, numSamples); }
 
     // One frame pass over the latest 2048 pushed samples. A rate that is no rate (NaN, zero,
     // infinite, tiny) leaves everything as it was.
@@ -55,8 +52,8 @@ private:
     std::vector<float> fftData;
     std::vector<float> spectrumDb;
     std::vector<float> medianScratch;
-    bool inputSilent = false;  // the last pass's frame was silence
-    bool inputChanged = true;  // the last pass changed the spectrum
+    bool inputSilent = false; // the last pass's frame was silence
+    bool inputChanged = true; // the last pass changed the spectrum
     // The last pass left the analysis where further passes over silence, with every slot off,
     // leave it too; such passes are skipped.
     bool restingOnSilence = false;

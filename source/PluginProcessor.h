@@ -18,8 +18,8 @@
 
 // The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
 // slot engine -> status, split after every 512 input samples (at multiples of 512 on the
-// host's timeline while it plays) for the frame pass that steers the slots. What only a display shows is worked out on the display thread, from what the
-// audio thread hands it while a display is open.
+// host's timeline while it plays) for the frame pass that steers the slots. What only a display shows is worked out on
+// the display thread, from what the audio thread hands it while a display is open.
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
 public:

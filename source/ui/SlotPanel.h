@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PluginProcessor.h"
 #include "KnobAttachment.h"
+#include "PluginProcessor.h"
 #include "ToggleButtonAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -21,8 +21,8 @@ double energyAbove4kHz (const juce::AudioBuffer<float>& audio, int start, int le
     {
         std::fill (data.begin(), data.end(), 0.0f);
         for (int i = 0; i < size; ++i)
-            data[static_cast<size_t> (i)] = audio.getSample (0, frame + i) *
-                                            (0.5f - 0.5f * std::cos (6.2831855f * static_cast<float> (i) / size));
+            data[static_cast<size_t> (i)] =
+                audio.getSample (0, frame + i) * (0.5f - 0.5f * std::cos (6.2831855f * static_cast<float> (i) / size));
         fft.performFrequencyOnlyForwardTransform (data.data());
         for (int k = static_cast<int> (4000.0 * size / rate); k < size / 2; ++k)
             energy += double (data[static_cast<size_t> (k)]) * data[static_cast<size_t> (k)];
@@ -95,12 +95,10 @@ struct ArdourPlayback : BundleTest
     {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
-            const auto result = runCommand ({ "env", "HOME=" + home.getFullPathName(),
-                                              "KIVO_SESSION=" + session.getFullPathName(), "KIVO_STEP=" + name,
-                                              "KIVO_BUFFER=" + juce::String (buffer),
-                                              "KIVO_OUT=" + out.getFullPathName(), ardourLua,
-                                              juce::File (KIVO_HOSTS_DIR).getChildFile ("ArdourPlayback.lua")
-                                                  .getFullPathName() });
+            const auto result = runCommand (
+                { "env", "HOME=" + home.getFullPathName(), "KIVO_SESSION=" + session.getFullPathName(),
+                  "KIVO_STEP=" + name, "KIVO_BUFFER=" + juce::String (buffer), "KIVO_OUT=" + out.getFullPathName(),
+                  ardourLua, juce::File (KIVO_HOSTS_DIR).getChildFile ("ArdourPlayback.lua").getFullPathName() });
             if (result.output.contains (done))
             {
                 EXPECT_TRUE (result.output.contains ("block size " + juce::String (buffer)) || name == "material")

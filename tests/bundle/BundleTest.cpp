@@ -533,20 +533,21 @@ TEST_P (PlaybackThroughTheBundle, SoundsLikeTheExport)
         bool editor;
         bool loaded;
     };
-    for (const auto& playback : { Playback { "64", false, false }, Playback { "2048", true, false },
-                                  Playback { "4096", false, false }, Playback { "1000", false, true },
-                                  Playback { "random", true, false } })
+    for (const auto& playback :
+         { Playback { "64", false, false }, Playback { "2048", true, false }, Playback { "4096", false, false },
+           Playback { "1000", false, true }, Playback { "random", true, false } })
     {
         const bool editor = playback.editor && haveX;
         const auto what = juce::String (setting.name) + ", blocks of " + playback.block +
                           (editor ? ", editor open" : "") + (playback.loaded ? ", a core busy" : "");
         std::atomic<bool> busy { playback.loaded };
-        std::thread burner ([&busy]
-                            {
-                                volatile double x = 1.0;
-                                while (busy.load (std::memory_order_relaxed))
-                                    x = x * 1.0000001 + 1.0e-9;
-                            });
+        std::thread burner (
+            [&busy]
+            {
+                volatile double x = 1.0;
+                while (busy.load (std::memory_order_relaxed))
+                    x = x * 1.0000001 + 1.0e-9;
+            });
         juce::StringArray options { "--realtime", "--block", playback.block };
         if (editor)
             options.add ("--editor");
@@ -569,8 +570,9 @@ TEST_P (PlaybackThroughTheBundle, SoundsLikeTheExport)
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, PlaybackThroughTheBundle, ::testing::ValuesIn (settings),
-                          [] (const auto& test)
-                          { return juce::String (test.param.name).replace (" ", "_").replace ("-", "_").toStdString(); });
+                          [] (const auto& test) {
+                              return juce::String (test.param.name).replace (" ", "_").replace ("-", "_").toStdString();
+                          });
 
 TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
 {

@@ -1,9 +1,8 @@
 // Everything a busy host does at once: the audio thread with random block sizes, switching
-// between real time and offline from one block to the next (so that the analyzer thread and
-// the audio thread hand the frame passes back and forth), a thread
-// automating every parameter and flipping modes, the analyzer, the state saved and
-// restored from a background thread, and editors opened, resized, ticked and closed on
-// the message thread. Run it under ThreadSanitizer (preset tsan); KIVO_STRESS_SECONDS
+// between real time and offline from one block to the next, a thread automating every
+// parameter and flipping modes, the display thread working for the open editors from the
+// frames the audio thread hands over, the state saved and restored from a background thread,
+// and editors opened, resized, ticked and closed on the message thread. Run it under ThreadSanitizer (preset tsan); KIVO_STRESS_SECONDS
 // makes it longer.
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"

@@ -223,8 +223,8 @@ TEST_F (FrameAnalysisTest, ManualSlotsTrackTheResonanceInTheirBand)
     EXPECT_EQ (t.proposedReleaseMs, 30.0f);
     EXPECT_EQ (t.proposedDepthDb, 16.0f);
     EXPECT_NEAR (inspect().tracking (2).trackedHz, 1100.0f, 10.0f);
-    EXPECT_EQ (inspect().tracking (0).trackedHz, 0.0f); // off: not tracked
-    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f);                   // the bell follows
+    EXPECT_EQ (inspect().tracking (0).trackedHz, 0.0f);      // off: not tracked
+    EXPECT_NEAR (status (1).centreHz.load(), 3000.0f, 3.0f); // the bell follows
 }
 
 TEST_F (FrameAnalysisTest, OneNaNSampleDoesNotSilenceDeEssing)
@@ -361,6 +361,6 @@ TEST_F (FrameAnalysisTest, WhileTheHostPlaysPassesFallOnItsTimeline)
     float largest = 0.0f;
     for (int i = 0; i < split.getNumSamples(); ++i)
         largest = std::max (largest, std::abs (split.getSample (0, i) - reference.getSample (0, i)));
-    EXPECT_LT (largest, 1.0e-5f); // the one chunk the split cuts in two: -137 dBFS here
+    EXPECT_LT (largest, 1.0e-5f);                     // the one chunk the split cuts in two: -137 dBFS here
     EXPECT_FALSE (bitIdentical (reference, project)); // it de-essed
 }

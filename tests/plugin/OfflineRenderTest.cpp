@@ -104,7 +104,8 @@ struct Renderer
     // Processes `input` in blocks; `afterBlock` runs after each of them.
     Render run (const juce::AudioBuffer<float>& input, int blockSize, const std::function<void()>& afterBlock = {})
     {
-        return run (input, [blockSize] { return blockSize; }, afterBlock);
+        return run (
+            input, [blockSize] { return blockSize; }, afterBlock);
     }
 
     // The same with block sizes drawn one by one from `nextBlockSize`.
@@ -188,10 +189,10 @@ void expectSameAnalysis (const Render& a, const Render& b, const std::string& wh
 }
 } // namespace
 
-// Every mode at every block size: a second render is bit-identical (the analyzer thread
-// runs meanwhile and must stay out), and the analysis sees the same frames at every block
-// size. The audio differs only where the 32-sample chunks start elsewhere: not at all for
-// blocks that are multiples of 32, by hundredths of a dB in what is cut for the others.
+// Every mode at every block size: a second render is bit-identical, and the analysis sees
+// the same frames at every block size. The audio differs only in the 32-sample chunks a block
+// boundary cuts in two: not at all for blocks that are multiples of 32, by hundredths of a dB
+// in what is cut for the others.
 TEST (OfflineRender, RepeatableAndAlikeAtEveryBlockSize)
 {
     const auto input = material (3 * 48000);
@@ -225,12 +226,13 @@ TEST (OfflineRender, RepeatableAndAlikeAtEveryBlockSize)
 TEST (OfflineRender, PlaybackIsTheExport)
 {
     std::atomic<bool> busy { true };
-    std::thread burner ([&busy]
-                        {
-                            volatile double x = 1.0;
-                            while (busy.load (std::memory_order_relaxed))
-                                x = x * 1.0000001 + 1.0e-9;
-                        });
+    std::thread burner (
+        [&busy]
+        {
+            volatile double x = 1.0;
+            while (busy.load (std::memory_order_relaxed))
+                x = x * 1.0000001 + 1.0e-9;
+        });
 
     const auto input = material (2 * 48000);
     for (const auto& mode : modeCases())
@@ -292,9 +294,8 @@ TEST (OfflineRender, EveryExportStartsAfresh)
     EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "after a new prepare";
 }
 
-// What only a display shows is worked out only while one is open, and passes over silence
-// that would change nothing are skipped unless a display is open; the sound never depends
-// on either. A render that switches slots on, off and between modes, over a stretch of
+// What only a display shows is handed over and worked out only while one is open, and passes
+// over silence that would change nothing are skipped; the sound never depends on either. A render that switches slots on, off and between modes, over a stretch of
 // digital silence with every slot off, with an editor opened and closed along the way, is
 // bit for bit the render without an editor.
 TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)

@@ -219,7 +219,7 @@ TEST (Processor, PassesAudioThroughUntouchedAndKeepsTheLatestFrame)
             for (int k = 0; k < 2048; ++k)
             {
                 const int i = blockSize - 2048 + k;
-                const float mono = i < 0              ? 0.0f
+                const float mono = i < 0           ? 0.0f
                                    : channels == 2 ? (original.getSample (0, i) + original.getSample (1, i)) * 0.5f
                                                    : original.getSample (0, i);
                 ASSERT_EQ (inputFrame[static_cast<size_t> (k)], mono) << channels << " ch, block " << blockSize;

@@ -1,8 +1,8 @@
-#include "RealtimeCallCounter.h"
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "ParameterLayout.h"
 #include "PluginProcessor.h"
+#include "RealtimeCallCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -107,7 +107,16 @@ juce::String grabScreen (juce::Rectangle<int> area, const juce::File& file)
 class HostWindow final : public juce::DocumentWindow
 {
 public:
-    explicit HostWindow (const juce::String& name) : juce::DocumentWindow (name, juce::Colours::black, 0, true) {}
+    // Shows `editor` at the top left of the screen, without a title bar.
+    HostWindow (const juce::String& name, juce::Component& editor)
+        : juce::DocumentWindow (name, juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (false);
+        setTitleBarHeight (0);
+        setContentNonOwned (&editor, true);
+        setTopLeftPosition (0, 0);
+        setVisible (true);
+    }
 
     bool keyPressed (const juce::KeyPress&) override
     {
@@ -238,12 +247,7 @@ juce::String showEditor (juce::AudioPluginInstance& instance, const EditorSessio
             break;
         }
 
-        HostWindow window (instance.getName());
-        window.setUsingNativeTitleBar (false);
-        window.setTitleBarHeight (0);
-        window.setContentNonOwned (editor.get(), true);
-        window.setTopLeftPosition (0, 0);
-        window.setVisible (true);
+        HostWindow window (instance.getName(), *editor);
         if (opening == 1)
             std::cout << "editor: " << editor->getWidth() << "x" << editor->getHeight() << std::endl;
 
@@ -285,20 +289,16 @@ juce::String runWithEditorOpen (juce::AudioPluginInstance& instance, const std::
     if (editor == nullptr)
         return "the plug-in did not create its editor";
 
-    HostWindow window (instance.getName());
-    window.setUsingNativeTitleBar (false);
-    window.setTitleBarHeight (0);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (0, 0);
-    window.setVisible (true);
+    HostWindow window (instance.getName(), *editor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // on screen before the work starts
 
     std::atomic<bool> done { false };
-    std::thread worker ([&]
-                        {
-                            work();
-                            done = true;
-                        });
+    std::thread worker (
+        [&]
+        {
+            work();
+            done = true;
+        });
     while (! done.load())
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     worker.join();

@@ -22,7 +22,7 @@ struct RenderOptions
 {
     PluginLocation plugin;
     juce::File input, output, delta, report, stateOut, vstPresetOut;
-    double sampleRate = 0.0; // 0: the input file's rate
+    double sampleRate = 0.0;   // 0: the input file's rate
     int blockSize = 512;       // the largest block with randomBlocks
     bool randomBlocks = false; // every block's size drawn from 1 .. blockSize, the same in every run
     bool realtime = false, editor = false, floatOutput = false, progressLines = false;
@@ -359,12 +359,12 @@ int runRender (const juce::StringArray& args)
         saveVstPresetFile (instance, options.vstPresetOut);
     const auto summary = outputs.finish (options.input, seconds);
 
-    juce::String line =
-        "rendered " + juce::String (summary.durationSeconds, 2) + " s (" + juce::String (input.channels) + " ch, " +
-        juce::String (input.sampleRate, 0) + " Hz, blocks of " +
-        (options.randomBlocks ? juce::String ("1 .. ") : juce::String()) + juce::String (options.blockSize) + "): peak in " +
-        juce::String (summary.peakInDb, 1) + " dBFS, peak out " + juce::String (summary.peakOutDb, 1) + " dBFS, " +
-        juce::String (seconds > 0.0 ? summary.durationSeconds / seconds : 0.0, 1) + "x real time";
+    juce::String line = "rendered " + juce::String (summary.durationSeconds, 2) + " s (" +
+                        juce::String (input.channels) + " ch, " + juce::String (input.sampleRate, 0) +
+                        " Hz, blocks of " + (options.randomBlocks ? juce::String ("1 .. ") : juce::String()) +
+                        juce::String (options.blockSize) + "): peak in " + juce::String (summary.peakInDb, 1) +
+                        " dBFS, peak out " + juce::String (summary.peakOutDb, 1) + " dBFS, " +
+                        juce::String (seconds > 0.0 ? summary.durationSeconds / seconds : 0.0, 1) + "x real time";
     if (summary.clippedSamples > 0)
         line << ", " << juce::String (summary.clippedSamples) << " samples clipped";
     printLine (line + " -> " + options.output.getFullPathName());
