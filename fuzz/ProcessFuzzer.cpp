@@ -40,7 +40,13 @@ struct Harness
     KivoAudioProcessor processor;
     juce::MidiBuffer midi;
 
-    Harness() { KivoProcessorInspector { processor }.stopAnalyzer(); }
+    // The display thread is stopped and polled by hand, a display open, so that the display's
+    // work runs on every input too.
+    Harness()
+    {
+        KivoProcessorInspector { processor }.stopDisplayThread();
+        processor.displayOpened();
+    }
 };
 } // namespace
 
@@ -91,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (passThrough)
             original.makeCopyOf (block);
         h.processor.processBlock (block, h.midi);
-        inspect.pollAnalyzer();
+        inspect.pollDisplay();
         if (passThrough)
             for (int c = 0; c < channels; ++c)
                 if (std::memcmp (block.getReadPointer (c), original.getReadPointer (c),

@@ -19,7 +19,7 @@ struct Harness
 
     Harness()
     {
-        KivoProcessorInspector { processor }.stopAnalyzer();
+        KivoProcessorInspector { processor }.stopDisplayThread();
         processor.setPlayConfigDetails (2, 2, 48000.0, 256);
         processor.prepareToPlay (48000.0, 256);
     }

@@ -433,7 +433,7 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 struct Setting
 {
     const char* name;
-    juce::StringArray settings;
+    std::vector<const char*> settings; // --set values
     bool measuresHiss; // otherwise the 1250 Hz tone
 };
 
@@ -501,7 +501,7 @@ TEST_F (Renders, ExportsAreRepeatableAndAlikeAtEveryBlockSize)
     {
         const auto exported = render (setting, "export", { "--block", "512" });
         const double exportedDb = measure (setting, exported);
-        if (! setting.settings.isEmpty())
+        if (! setting.settings.empty())
         {
             EXPECT_LT (exportedDb, -1.0) << setting.name << " cuts";
         }

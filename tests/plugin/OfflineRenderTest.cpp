@@ -295,9 +295,9 @@ TEST (OfflineRender, EveryExportStartsAfresh)
 }
 
 // What only a display shows is handed over and worked out only while one is open, and passes
-// over silence that would change nothing are skipped; the sound never depends on either. A render that switches slots on, off and between modes, over a stretch of
-// digital silence with every slot off, with an editor opened and closed along the way, is
-// bit for bit the render without an editor.
+// over silence that would change nothing are skipped; the sound never depends on either. A render that switches slots
+// on, off and between modes, over a stretch of digital silence with every slot off, with an editor opened and closed
+// along the way, is bit for bit the render without an editor.
 TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
 {
     auto input = material (5 * 48000);
