@@ -2,8 +2,8 @@
 // between real time and offline from one block to the next, a thread automating every
 // parameter and flipping modes, the display thread working for the open editors from the
 // frames the audio thread hands over, the state saved and restored from a background thread,
-// and editors opened, resized, ticked and closed on the message thread. Run it under ThreadSanitizer (preset tsan); KIVO_STRESS_SECONDS
-// makes it longer.
+// and editors opened, resized, ticked and closed on the message thread. Run it under ThreadSanitizer (preset tsan);
+// KIVO_STRESS_SECONDS makes it longer.
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
