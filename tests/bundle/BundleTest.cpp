@@ -434,7 +434,7 @@ struct Setting
 {
     const char* name;
     std::vector<const char*> settings; // --set values
-    bool measuresHiss; // otherwise the 1250 Hz tone
+    bool measuresHiss;                 // otherwise the 1250 Hz tone
 };
 
 const Setting settings[] {
