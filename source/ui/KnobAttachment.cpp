@@ -43,11 +43,14 @@ KnobAttachment::~KnobAttachment() { knob.removeListener (this); }
 
 void KnobAttachment::follow()
 {
-    const double value = parameter.convertFrom0to1 (parameter.getValue());
-    if (value == knob.getValue())
+    // Compared with what it last showed, not with the knob's own value, which the knob may
+    // have snapped to its interval: a knob that cannot show a value exactly is set once.
+    const float value = parameter.getValue();
+    if (value == shownValue)
         return;
+    shownValue = value;
     const juce::ScopedValueSetter<bool> setting (following, true);
-    knob.setValue (value, juce::sendNotificationSync);
+    knob.setValue (parameter.convertFrom0to1 (value), juce::sendNotificationSync);
 }
 
 void KnobAttachment::sliderValueChanged (juce::Slider*)
@@ -57,4 +60,5 @@ void KnobAttachment::sliderValueChanged (juce::Slider*)
     const float normalised = parameter.convertTo0to1 (static_cast<float> (knob.getValue()));
     if (parameter.getValue() != normalised)
         parameter.setValueNotifyingHost (normalised);
+    shownValue = parameter.getValue();
 }

@@ -22,7 +22,8 @@ private:
 
     juce::RangedAudioParameter& parameter;
     juce::Slider& knob;
-    bool following = false; // the knob is being set to the parameter's value
+    bool following = false;   // the knob is being set to the parameter's value
+    float shownValue = -1.0f; // the parameter's value (0 .. 1) the knob last showed
 
     JUCE_DECLARE_NON_COPYABLE (KnobAttachment)
 };

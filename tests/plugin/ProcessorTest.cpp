@@ -93,10 +93,10 @@ bool becomesTrue (const std::function<bool()>& condition)
 TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
 {
     // What the editor and the audio path see before the first block and the first pass.
-    const int analyzersBefore = threadsNamed ("KIVO_FFT");
+    const int displayThreadsBefore = threadsNamed ("KIVO_FFT");
     {
         KivoAudioProcessor processor;
-        EXPECT_TRUE (becomesTrue ([&] { return threadsNamed ("KIVO_FFT") == analyzersBefore + 1; }));
+        EXPECT_TRUE (becomesTrue ([&] { return threadsNamed ("KIVO_FFT") == displayThreadsBefore + 1; }));
 
         EXPECT_EQ (processor.getStoredEditorSize().width, 0); // the editor opens at its default size
         EXPECT_EQ (processor.getStoredEditorSize().height, 0);
@@ -159,7 +159,7 @@ TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
         EXPECT_EQ (inspect.tracking (1).proposedQ, 5.0f);
         EXPECT_EQ (inspect.deEss().deEssDepthDb, 8.0f);
     }
-    EXPECT_EQ (threadsNamed ("KIVO_FFT"), analyzersBefore); // the thread goes with the instance
+    EXPECT_EQ (threadsNamed ("KIVO_FFT"), displayThreadsBefore); // the thread goes with the instance
 }
 
 TEST (Processor, HannWindowIsSymmetricSinglePrecision)
@@ -240,7 +240,8 @@ TEST (Processor, EmptyBuffersChangeNothing)
     EXPECT_EQ (KivoProcessorInspector { processor }.samplesToNextPass(), 512);
 }
 
-TEST (Processor, DestructionStopsTheWaitingAnalyzerPromptly)
+// The display thread waits for a display without a timeout: the instance going wakes it.
+TEST (Processor, DestructionStopsTheWaitingDisplayThreadPromptly)
 {
     using Clock = std::chrono::steady_clock;
     {
@@ -251,7 +252,7 @@ TEST (Processor, DestructionStopsTheWaitingAnalyzerPromptly)
     }
     {
         auto processor = std::make_unique<KivoAudioProcessor>();
-        juce::Thread::sleep (30); // the analyzer is now between two polls
+        juce::Thread::sleep (30); // the display thread now waits for a display
         const auto start = Clock::now();
         processor.reset();
         EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (1000));
