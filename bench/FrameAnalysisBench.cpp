@@ -34,16 +34,28 @@ juce::AudioBuffer<float> richSignal (int length)
     }
     return audio;
 }
+// What the four slots do: off, or all on in one mode.
+enum Slots : int
+{
+    allOff,
+    fourManual,
+    fourDeEss,
+    fourFullAuto
+};
+
 // A processor with its display thread stopped, prepared at 48 kHz, fed one second of the
 // rich signal, so that spectra and targets are set.
-void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
+void warmUp (KivoAudioProcessor& processor, Slots slots)
 {
     const KivoProcessorInspector inspect { processor };
     inspect.stopDisplayThread();
-    for (int s = 0; s < numSlots && allFullAuto; ++s)
+    for (int s = 0; s < numSlots && slots != allOff; ++s)
     {
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
-        exchangeOf (processor).rawParams[s][slotFullAuto]->store (1.0f);
+        if (slots == fourDeEss)
+            exchangeOf (processor).rawParams[s][slotDeEss]->store (1.0f);
+        if (slots == fourFullAuto)
+            exchangeOf (processor).rawParams[s][slotFullAuto]->store (1.0f);
     }
     processor.setPlayConfigDetails (2, 2, 48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
@@ -57,7 +69,7 @@ void warmUp (KivoAudioProcessor& processor, bool allFullAuto)
     }
 }
 
-FrameAnalysis::SlotParamValues fourFullAutoSlots (KivoAudioProcessor& processor)
+FrameAnalysis::SlotParamValues slotParams (KivoAudioProcessor& processor)
 {
     FrameAnalysis::SlotParamValues params {};
     for (size_t s = 0; s < numSlots; ++s)
@@ -77,15 +89,16 @@ void perPassCounters (benchmark::State& state)
 }
 } // namespace
 
-// Four Full Auto slots. Arg 0 repeats one frame (a spiky, unsmoothed noise spectrum: the worst
-// case for the peak scan); arg 1 analyses fresh audio every pass, as in use.
+// Arg 0: the slots (all off, four manual, four De-Ess, four Full Auto). Arg 1: 0 repeats one
+// frame (for Full Auto a spiky noise spectrum, the worst case for the peak scan); 1 analyses
+// 512 fresh samples every pass, as in use (pushing them costs about 0.3 µs of it).
 static void framePass (benchmark::State& state)
 {
-    const bool freshAudio = state.range (0) != 0;
+    const bool freshAudio = state.range (1) != 0;
     KivoAudioProcessor processor;
-    warmUp (processor, true);
+    warmUp (processor, static_cast<Slots> (state.range (0)));
     auto& analysis = KivoProcessorInspector { processor }.analysis();
-    const auto params = fourFullAutoSlots (processor);
+    const auto params = slotParams (processor);
     const auto source = richSignal (48000 * 4);
 
     int pos = 0;
@@ -93,10 +106,8 @@ static void framePass (benchmark::State& state)
     {
         if (freshAudio)
         {
-            state.PauseTiming();
             analysis.push (source.getReadPointer (0, pos), source.getReadPointer (1, pos), 512);
             pos = (pos + 512) % (source.getNumSamples() - 512);
-            state.ResumeTiming();
         }
         analysis.pass (48000.0, params);
     }
@@ -107,7 +118,7 @@ static void framePass (benchmark::State& state)
 static void displayFrame (benchmark::State& state)
 {
     KivoAudioProcessor processor;
-    warmUp (processor, true);
+    warmUp (processor, fourFullAuto);
     const KivoProcessorInspector inspect { processor };
     auto& feed = inspect.exchange().displayFeed;
     const auto source = richSignal (2048);
@@ -128,7 +139,7 @@ static void displayFrame (benchmark::State& state)
 static std::vector<float> warmSpectrum()
 {
     KivoAudioProcessor processor;
-    warmUp (processor, false);
+    warmUp (processor, allOff);
     return KivoProcessorInspector { processor }.inputSpectrum();
 }
 
@@ -195,7 +206,7 @@ static void fftFftw (benchmark::State& state)
     fftwf_free (spectrum);
 }
 
-BENCHMARK (framePass)->Arg (0)->Arg (1);
+BENCHMARK (framePass)->ArgsProduct ({ { allOff, fourManual, fourDeEss, fourFullAuto }, { 0, 1 } });
 BENCHMARK (displayFrame);
 BENCHMARK (peakScan);
 BENCHMARK (spectrumSmoothing);
