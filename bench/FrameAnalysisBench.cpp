@@ -90,8 +90,8 @@ void perPassCounters (benchmark::State& state)
 } // namespace
 
 // Arg 0: the slots (all off, four manual, four De-Ess, four Full Auto). Arg 1: 0 repeats one
-// frame (for Full Auto a spiky noise spectrum, the worst case for the peak scan); 1 analyses
-// 512 fresh samples every pass, as in use (pushing them costs about 0.3 µs of it).
+// frame (its smoothed spectrum settles); 1 analyses 512 fresh samples every pass, as in use
+// (pushing them costs about 0.3 µs of it).
 static void framePass (benchmark::State& state)
 {
     const bool freshAudio = state.range (1) != 0;
