@@ -470,7 +470,11 @@ struct Renders : BundleTest
         command.addArray (options);
         for (const auto& value : setting.settings)
             command.addArray ({ "--set", value });
-        const auto result = runCommand (command);
+        auto result = runCommand (command);
+        // Two xvfb-run -a starting at once (CTest runs the editor tests beside this) may
+        // pick the same display; the loser fails before kivo-host starts.
+        for (int retry = 0; underX && result.exitCode != 0 && retry < 2; ++retry)
+            result = runCommand (command);
         EXPECT_EQ (result.exitCode, 0) << result.output;
         return readWav (out);
     }
