@@ -163,7 +163,7 @@ void KivoAudioProcessor::readSlotParams() noexcept
 {
     for (size_t s = 0; s < numSlots; ++s)
         for (size_t p = 0; p < numSlotParams; ++p)
-            sectionParams[s][p] = exchange.rawParams[s][p]->load (std::memory_order_relaxed);
+            blockParams[s][p] = exchange.rawParams[s][p]->load (std::memory_order_relaxed);
 }
 
 void KivoAudioProcessor::processSection (float* left, float* right, int numSamples) noexcept
@@ -199,7 +199,7 @@ void KivoAudioProcessor::processSection (float* left, float* right, int numSampl
 
 void KivoAudioProcessor::framePass() noexcept
 {
-    analysis.pass (preparedSampleRate, sectionParams);
+    analysis.pass (preparedSampleRate, blockParams);
 
     // Handed over only while someone looks, and never waited for.
     if (exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
@@ -215,7 +215,7 @@ void KivoAudioProcessor::framePass() noexcept
 SlotInputs KivoAudioProcessor::slotInputs (int slot) const noexcept
 {
     SlotInputs in;
-    const auto& params = sectionParams[static_cast<size_t> (slot)];
+    const auto& params = blockParams[static_cast<size_t> (slot)];
     std::copy (params.begin(), params.end(), in.params);
     in.tracking = analysis.tracking (slot);
     in.deEss = analysis.deEss();

@@ -18,8 +18,9 @@
 
 // The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
 // slot engine -> status, split after every 512 input samples (at multiples of 512 on the
-// host's timeline while it plays) for the frame pass that steers the slots. What only a display shows is worked out on
-// the display thread, from what the audio thread hands it while a display is open.
+// host's timeline while it plays) for the frame pass that steers the slots. What only a
+// display shows is worked out on the display thread, from what the audio thread hands it
+// while a display is open.
 class KivoAudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -83,9 +84,9 @@ private:
     // Audio thread only (and prepareToPlay and reset, which hosts never call during a block).
     SlotEngine slotEngine;
     FrameAnalysis analysis;
-    FrameHistory outputHistory; // what the display's output spectrum is taken from
-    FrameAnalysis::SlotParamValues sectionParams {};
-    double preparedSampleRate = 0.0; // no filter is designed before the host prepares
+    FrameHistory outputHistory;                    // what the display's output spectrum is taken from
+    FrameAnalysis::SlotParamValues blockParams {}; // as read at the start of the block
+    double preparedSampleRate = 0.0;               // no filter is designed before the host prepares
     int samplesToNextPass = FrameAnalysis::hopSamples;
     bool offlineStartDue = true; // the next offline block starts a render afresh
 
