@@ -36,6 +36,10 @@ local function record (s, target, length)
   ARDOUR.LuaAPI.usleep (1000000)
   s:disable_record (false, false)
   target:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+  -- The engine takes the change in its next cycles: a session saved before would keep the
+  -- track armed, and an armed track plays its input instead of its recording.
+  ARDOUR.LuaAPI.usleep (200000)
+  assert (target:rec_enable_control ():get_value () == 0, "the track stays armed")
 end
 
 if step == "material" then
@@ -86,11 +90,13 @@ else
     print ("exported")
   else
     local capture = s:route_by_name ("capture"):to_track ()
-    -- Connected again: a session does not always bring back a connection between two tracks.
-    feed (s:route_by_name ("voice"), capture)
-    ARDOUR.LuaAPI.wait_for_process_callback (4, 1)
-    assert (capture:input ():audio (0):connected_to (s:route_by_name ("voice"):output ():audio (0):name ()),
-            "the capture hears no voice")
+    local voice = s:route_by_name ("voice"):to_track ()
+    -- The voice plays its recording, into the capture track.
+    voice:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+    feed (voice, capture)
+    ARDOUR.LuaAPI.usleep (200000)
+    assert (voice:rec_enable_control ():get_value () == 0, "the voice track is armed")
+    assert (capture:input ():audio (0):connected_to (voice:output ():audio (0):name ()), "the capture hears no voice")
     local before = {}
     for r in capture:playlist ():region_list ():iter () do before[r:name ()] = true end
     record (s, capture, seconds + 0.5)
