@@ -95,6 +95,8 @@ struct ArdourPlayback : BundleTest
     {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
+            if (out != juce::File())
+                out.deleteRecursively(); // nothing half-written by a crashed attempt
             const auto result = runCommand (
                 { "env", "HOME=" + home.getFullPathName(), "KIVO_SESSION=" + session.getFullPathName(),
                   "KIVO_STEP=" + name, "KIVO_BUFFER=" + juce::String (buffer), "KIVO_OUT=" + out.getFullPathName(),
