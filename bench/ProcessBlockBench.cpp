@@ -44,6 +44,7 @@ juce::AudioBuffer<float> makeSignal (int channels, Signal kind)
 enum class Render
 {
     playback,
+    playbackDeEss,  // every slot on in De-Ess
     exportFullAuto, // offline, every slot on in full auto
     playbackFullAuto
 };
@@ -54,7 +55,9 @@ void setUp (KivoAudioProcessor& processor, int slotsOn, Signal kind, Render rend
     for (int s = 0; s < slotsOn; ++s)
     {
         exchangeOf (processor).rawParams[s][slotOn]->store (1.0f);
-        if (render != Render::playback)
+        if (render == Render::playbackDeEss)
+            exchangeOf (processor).rawParams[s][slotDeEss]->store (1.0f);
+        else if (render != Render::playback)
             exchangeOf (processor).rawParams[s][slotFullAuto]->store (1.0f);
         exchangeOf (processor).rawParams[s][slotDepth]->store (24.0f);
         if (kind == Signal::resonance)
@@ -96,6 +99,10 @@ void runProcessBlock (benchmark::State& state, int channels, int slotsOn, Signal
 
 static void allSlotsOff (benchmark::State& state) { runProcessBlock (state, 2, 0, Signal::noise); }
 static void fourManualSlotsOnNoise (benchmark::State& state) { runProcessBlock (state, 2, 4, Signal::noise); }
+static void fourDeEssSlotsOnNoise (benchmark::State& state)
+{
+    runProcessBlock (state, 2, 4, Signal::noise, Render::playbackDeEss);
+}
 static void fourSlotsCutting (benchmark::State& state) { runProcessBlock (state, 2, 4, Signal::resonance); }
 static void fourSlotsCuttingMono (benchmark::State& state) { runProcessBlock (state, 1, 4, Signal::resonance); }
 
@@ -156,6 +163,7 @@ static void blockTimesFourFullAuto (benchmark::State& state)
 
 BENCHMARK (allSlotsOff);
 BENCHMARK (fourManualSlotsOnNoise);
+BENCHMARK (fourDeEssSlotsOnNoise);
 BENCHMARK (fourSlotsCutting);
 BENCHMARK (fourSlotsCuttingMono);
 BENCHMARK (exportFourFullAutoSlots);

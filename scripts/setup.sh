@@ -17,6 +17,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev
   zlib1g-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libclang-rt-14-dev
+  libxsimd-dev  # header-only: the analysis' vectorised log10 and exp10
   libsndfile1-dev libebur128-dev  # kivo-host: audio files, loudness
   xvfb xauth x11-utils espeak-ng sox
   lv2-dev sordi  # lv2_validate checks the LV2 bundle's Turtle

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstring>
 
 #if JUCE_DSP_USE_STATIC_FFTW
@@ -45,8 +44,13 @@ struct FrameFft::Engine
     {
         std::memcpy (input, data, sizeof (float) * points);
         fftwf_execute (plan);
+        // In double, as the C library's hypotf computes it (the same bits), without its
+        // call and checks per bin.
         for (int k = 0; k <= points / 2; ++k)
-            data[k] = std::abs (std::complex<float> (output[k][0], output[k][1]));
+        {
+            const auto re = static_cast<double> (output[k][0]), im = static_cast<double> (output[k][1]);
+            data[k] = static_cast<float> (std::sqrt (re * re + im * im));
+        }
     }
 };
 #else

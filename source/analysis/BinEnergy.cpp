@@ -1,5 +1,6 @@
 #include "BinEnergy.h"
 
+#include "DecibelConversion.h"
 #include "SpectrumLayout.h"
 
 #include <algorithm>
@@ -18,9 +19,11 @@ double binRangeEnergy (const float* spectrumDb, float binHz, float lowHz, float 
 {
     int first = 0, end = 0;
     binRange (binHz, lowHz, highHz, first, end);
+    float powers[spectrumSize];
+    powersOf (spectrumDb + first, powers, end - first);
     double energy = 0.0;
-    for (int k = first; k < end; ++k)
-        energy += std::pow (10.0, static_cast<double> (spectrumDb[k]) * 0.1);
+    for (int i = 0; i < end - first; ++i)
+        energy += static_cast<double> (powers[i]);
     return energy;
 }
 

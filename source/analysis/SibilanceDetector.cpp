@@ -1,6 +1,8 @@
 #include "SibilanceDetector.h"
 
 #include "BinEnergy.h"
+#include "DecibelConversion.h"
+#include "SpectrumLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,10 +19,12 @@ bool centroidOf (const float* spectrumDb, float binHz, float& centroidHz) noexce
 {
     int first = 0, end = 0;
     binRange (binHz, 3000.0f, 13000.0f, first, end);
+    float powers[spectrumSize];
+    powersOf (spectrumDb + first, powers, end - first);
     double power = 0.0, weighted = 0.0;
     for (int k = first; k < end; ++k)
     {
-        const double p = std::pow (10.0, static_cast<double> (spectrumDb[k]) * 0.1);
+        const auto p = static_cast<double> (powers[k - first]);
         power += p;
         weighted += static_cast<double> (k) * p * static_cast<double> (binHz);
     }

@@ -1,5 +1,6 @@
 #include "SpectrumSmoothing.h"
 
+#include "DecibelConversion.h"
 #include "SpectrumLayout.h"
 
 #include <algorithm>
@@ -8,12 +9,6 @@
 namespace
 {
 constexpr float rise = 0.55f, fall = 0.18f;
-
-float levelDbOf (float magnitude) noexcept
-{
-    constexpr float fullScaleMagnitude = 1.0f / 512.0f; // a full-scale sine through the Hann window
-    return 20.0f * std::log10 (magnitude * fullScaleMagnitude + 1.0e-9f);
-}
 
 void moveTowards (float& s, float d) noexcept
 {
@@ -24,16 +19,19 @@ void moveTowards (float& s, float d) noexcept
 
 void smoothSpectrum (const float* magnitudes, float* spectrumDb) noexcept
 {
+    float levelsDb[spectrumSize];
+    levelsDbOf (magnitudes + 1, levelsDb + 1, spectrumSize - 1);
     for (int k = 1; k < spectrumSize; ++k)
-        moveTowards (spectrumDb[k], levelDbOf (magnitudes[k]));
+        moveTowards (spectrumDb[k], levelsDb[k]);
 }
 
 bool smoothSpectrumOfSilence (float* spectrumDb) noexcept
 {
-    // Worked out at run time, as every other bin's level is: a compiler folding the constant
-    // may round it differently from the library's log10.
-    volatile float zero = 0.0f;
-    const float d = levelDbOf (zero);
+    // The level of a zero magnitude as every other bin's is computed: a constant folded by
+    // the compiler may round differently.
+    const float zero = 0.0f;
+    float d = 0.0f;
+    levelsDbOf (&zero, &d, 1);
     bool changed = false;
     for (int k = 1; k < spectrumSize; ++k)
     {
@@ -46,8 +44,7 @@ bool smoothSpectrumOfSilence (float* spectrumDb) noexcept
 
 void setSpectrum (const float* magnitudes, float* spectrumDb) noexcept
 {
-    for (int k = 1; k < spectrumSize; ++k)
-        spectrumDb[k] = levelDbOf (magnitudes[k]);
+    levelsDbOf (magnitudes + 1, spectrumDb + 1, spectrumSize - 1);
 }
 
 bool decaySpectrum (float* spectrumDb) noexcept
