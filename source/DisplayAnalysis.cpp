@@ -49,7 +49,6 @@ void DisplayAnalysis::takeFrame (const DisplayFrame& frame) noexcept
 
     for (size_t i = 0; i < fftPoints; ++i)
         fftData[i] = (std::isfinite (frame.output[i]) ? frame.output[i] : 0.0f) * window[i];
-    std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
     fft.magnitudes (fftData.data());
     // After a time without a display the output spectrum starts from this frame, so that a
     // display that opens is live at once.

@@ -74,16 +74,15 @@ void FrameAnalysis::pass (double sampleRate, const SlotParamValues& params) noex
 bool FrameAnalysis::readFrame() noexcept
 {
     input.copyFrame (fftData.data());
-    bool silent = true;
+    int nonZero = 0; // counted without an early exit, so that the loop vectorises
     for (size_t i = 0; i < fftPoints; ++i)
     {
         // One NaN would turn every bin NaN; a broken sample counts as silence instead.
         const float x = fftData[i];
         fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
-        silent = silent && fftData[i] == 0.0f;
+        nonZero += fftData[i] != 0.0f ? 1 : 0;
     }
-    std::fill (fftData.begin() + fftPoints, fftData.end(), 0.0f);
-    return silent;
+    return nonZero == 0;
 }
 
 bool FrameAnalysis::restsOnSilence (const SibilanceDetector& sibilanceBefore, bool anySlotOn) const noexcept

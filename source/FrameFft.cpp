@@ -11,6 +11,10 @@
 
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // FFTW's planner is not thread-safe, and hosts create instances on several threads at once.
@@ -44,9 +48,23 @@ struct FrameFft::Engine
     {
         std::memcpy (input, data, sizeof (float) * points);
         fftwf_execute (plan);
-        // In double, as the C library's hypotf computes it (the same bits), without its
-        // call and checks per bin.
-        for (int k = 0; k <= points / 2; ++k)
+        // In double, as the C library's hypotf computes it (the same bits), but without a call
+        // per bin: two bins per instruction where SSE2 is there.
+        int k = 0;
+#if defined(__SSE2__)
+        const auto* interleaved = reinterpret_cast<const float*> (output);
+        for (; k + 2 <= points / 2 + 1; k += 2)
+        {
+            const __m128 pair = _mm_loadu_ps (interleaved + 2 * k); // re k, im k, re k+1, im k+1
+            const __m128d first = _mm_cvtps_pd (pair);
+            const __m128d second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
+            const __m128d firstSquares = _mm_mul_pd (first, first), secondSquares = _mm_mul_pd (second, second);
+            const __m128d sums = _mm_add_pd (_mm_unpacklo_pd (firstSquares, secondSquares),
+                                             _mm_unpackhi_pd (firstSquares, secondSquares));
+            _mm_storel_pi (reinterpret_cast<__m64*> (data + k), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
+        }
+#endif
+        for (; k <= points / 2; ++k)
         {
             const auto re = static_cast<double> (output[k][0]), im = static_cast<double> (output[k][1]);
             data[k] = static_cast<float> (std::sqrt (re * re + im * im));
@@ -63,7 +81,11 @@ struct FrameFft::Engine
     static_assert ((1 << order) == points);
     juce::dsp::FFT fft { order };
 
-    void magnitudes (float* data) noexcept { fft.performFrequencyOnlyForwardTransform (data, true); }
+    void magnitudes (float* data) noexcept
+    {
+        std::fill (data + points, data + 2 * points, 0.0f);
+        fft.performFrequencyOnlyForwardTransform (data, true);
+    }
 };
 #endif
 
@@ -71,11 +93,7 @@ FrameFft::FrameFft() : engine (std::make_unique<Engine>()) {}
 
 FrameFft::~FrameFft() = default;
 
-void FrameFft::magnitudes (float* data) noexcept
-{
-    engine->magnitudes (data);
-    std::fill (data + points / 2 + 1, data + 2 * points, 0.0f);
-}
+void FrameFft::magnitudes (float* data) noexcept { engine->magnitudes (data); }
 
 std::vector<float> FrameFft::window()
 {

@@ -18,8 +18,9 @@ public:
     FrameFft (const FrameFft&) = delete;
     FrameFft& operator= (const FrameFft&) = delete;
 
-    // `data` holds `points` samples, with room for 2 * `points` floats. On return bins
-    // 0 .. points / 2 hold their magnitudes, and the rest is zero.
+    // `data` holds `points` samples, with room for 2 * `points` floats (what lies beyond the
+    // samples is ignored). On return bins 0 .. points / 2 hold their magnitudes; the rest is
+    // left undefined.
     void magnitudes (float* data) noexcept;
 
     // The symmetric Hann window every frame is weighted with, in single precision.
