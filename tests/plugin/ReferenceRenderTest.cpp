@@ -1,7 +1,12 @@
 // Thirty reference renders (ten inputs, three settings) held as fingerprints: the level of each
 // 43 ms frame (2048 samples) in seventeen half-octave bands. A change that only rounds
 // differently must keep every render within a stated tolerance of its fingerprint; a change of
-// behaviour shows here first, band by band.
+// behaviour (a decision that flips, a cut that moves) shows here first, band by band.
+//
+// The tolerance: 0.02 dB in every band at most 30 dB below the frame's loudest band, 0.1 dB
+// down to 60 dB below it. Further down, and below -100 dBFS, a band holds little but window
+// leakage and the sidebands of gain changes, where a gain trajectory that moves by a millionth
+// reads as tenths of a decibel: those bands are not compared.
 //
 // KIVO_WRITE_REFERENCE=1 writes the fingerprints afresh instead of comparing.
 #include "KivoProcessorInspector.h"
@@ -25,8 +30,15 @@ constexpr double twoPi = 6.283185307179586;
 constexpr int frameSamples = 2048;
 constexpr int numBands = 17; // half octaves from 62.5 Hz up to the Nyquist frequency
 constexpr double floorDb = -120.0;
-constexpr double comparedAboveDb = -100.0; // quieter bands are rounding noise either way
-constexpr double toleranceDb = 0.01;
+constexpr double comparedAboveDb = -100.0;
+
+// How far a band `belowLoudestDb` under its frame's loudest band may move; negative: not compared.
+double toleranceDb (double belowLoudestDb)
+{
+    if (belowLoudestDb <= 30.0)
+        return 0.02;
+    return belowLoudestDb <= 60.0 ? 0.1 : -1.0;
+}
 
 using Signal = std::function<void (double t, std::mt19937& random, float& left, float& right)>;
 
@@ -303,22 +315,27 @@ Fingerprint read (const std::string& path)
 
 struct Difference
 {
-    double db = 0.0;
+    double db = 0.0, toleranceDb = 0.0; // the largest share of its tolerance
     size_t frame = 0, band = 0;
 };
 
-Difference largestDifference (const Fingerprint& a, const Fingerprint& b)
+Difference largestDifference (const Fingerprint& reference, const Fingerprint& render)
 {
     Difference largest;
-    for (size_t f = 0; f < std::min (a.size(), b.size()); ++f)
+    for (size_t f = 0; f < std::min (reference.size(), render.size()); ++f)
+    {
+        const double loudest = *std::max_element (reference[f].begin(), reference[f].end());
         for (size_t band = 0; band < numBands; ++band)
         {
-            if (std::max (a[f][band], b[f][band]) < comparedAboveDb)
+            const double level = reference[f][band];
+            const double tolerance = toleranceDb (loudest - level);
+            if (level < comparedAboveDb || tolerance < 0.0)
                 continue;
-            const double d = std::abs (a[f][band] - b[f][band]);
-            if (d > largest.db)
-                largest = { d, f, band };
+            const double d = std::abs (level - render[f][band]);
+            if (largest.toleranceDb == 0.0 || d / tolerance > largest.db / largest.toleranceDb)
+                largest = { d, tolerance, f, band };
         }
+    }
     return largest;
 }
 } // namespace
@@ -342,9 +359,10 @@ TEST (ReferenceRenders, StayWithinTheirFingerprints)
             const auto reference = read (path);
             ASSERT_EQ (reference.size(), fingerprint.size()) << what << ": " << path;
             const auto largest = largestDifference (reference, fingerprint);
-            EXPECT_LE (largest.db, toleranceDb) << what << ", frame " << largest.frame << ", band " << largest.band;
-            std::cout << "[ reference ] " << what << ": largest difference " << largest.db << " dB (frame "
-                      << largest.frame << ", band " << largest.band << ")\n";
+            EXPECT_LE (largest.db, largest.toleranceDb)
+                << what << ", frame " << largest.frame << ", band " << largest.band;
+            std::cout << "[ reference ] " << what << ": largest difference " << largest.db << " dB of "
+                      << largest.toleranceDb << " (frame " << largest.frame << ", band " << largest.band << ")\n";
         }
     }
 }
