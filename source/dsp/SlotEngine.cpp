@@ -28,6 +28,18 @@ void SlotEngine::reset (float fs) noexcept
 void SlotEngine::process (float* left, float* right, int numSamples, const std::array<SlotSettings, numSlots>& settings,
                           float sampleRate) noexcept
 {
+    bool atRest = true;
+    for (const auto& slot : settings)
+        atRest = atRest && ! slot.enabled && ! slot.active;
+    if (atRest)
+    {
+        // Every slot off and every cut back at unity: no chunk would change the audio, and the
+        // broadband follower starts afresh with the next slot that comes on, as that slot's
+        // detector does. So nothing runs.
+        broadbandEnvelope = 0.0f;
+        return;
+    }
+
     for (int pos = 0; pos < numSamples; pos += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - pos);

@@ -27,7 +27,9 @@ struct SlotEngine
     // centre, and its detector and cut take the block's band, times and Q.
     void handleEnable (int slot, SlotSettings& settings, float sampleRate, float detectorAttack) noexcept;
 
-    // The block in place; right is null for a mono block.
+    // The block in place; right is null for a mono block. At rest (every slot off, every cut
+    // released) the audio passes untouched without any work, and the engine continues as a
+    // fresh one would.
     void process (float* left, float* right, int numSamples, const std::array<SlotSettings, numSlots>& settings,
                   float sampleRate) noexcept;
 
