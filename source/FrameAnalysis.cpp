@@ -62,6 +62,7 @@ void FrameAnalysis::pass (double sampleRate, const SlotParamValues& params) noex
         inputChanged = true;
     }
 
+    measuredBandCount = 0;
     const auto sibilanceBefore = sibilance;
     const float binHz = binHzFor (static_cast<float> (sampleRate));
     assignBands (binHz, params);
@@ -154,5 +155,23 @@ void FrameAnalysis::analyzeSlot (int slot, float binHz, const std::array<float, 
     else
         band = bandEdgesFor (params[slotLowCut], params[slotHiCut]);
 
-    proposal = trackResonance (tracker, spectrumDb.data(), binHz, band.lowHz, band.highHz, medianScratch.data());
+    proposal = trackResonance (tracker, spectrumDb.data(), binHz, band.lowHz, band.highHz,
+                               measuredBand (binHz, band.lowHz, band.highHz));
+}
+
+const BandMeasure& FrameAnalysis::measuredBand (float binHz, float lowHz, float highHz) noexcept
+{
+    // Slots on the same bins (four De-Ess slots, or the same manual band) read the same
+    // median and peak: measured once per pass.
+    const auto bins = bandBins (binHz, lowHz, highHz);
+    for (int i = 0; i < measuredBandCount; ++i)
+    {
+        const auto& measured = measuredBands[static_cast<size_t> (i)];
+        if (measured.first == bins.first && measured.last == bins.last)
+            return measured;
+    }
+    auto& measured = measuredBands[static_cast<size_t> (measuredBandCount++)];
+    measured = bins;
+    measureBins (measured, spectrumDb.data(), medianScratch.data());
+    return measured;
 }

@@ -45,6 +45,7 @@ private:
     void assignBands (float binHz, const SlotParamValues& params) noexcept;
     void analyzeSlot (int slot, float binHz, const std::array<float, numSlotParams>& params) noexcept;
     bool restsOnSilence (const SibilanceDetector& sibilanceBefore, bool anySlotOn) const noexcept;
+    const BandMeasure& measuredBand (float binHz, float lowHz, float highHz) noexcept;
 
     FrameHistory input;
     FrameFft fft;
@@ -60,6 +61,8 @@ private:
     std::array<SlotTracker, numSlots> slotTrackers {};
     FullAutoTarget fullAutoTargets[numSlots] {};
     SibilanceDetector sibilance;
+    std::array<BandMeasure, numSlots> measuredBands {}; // the bands measured in this pass
+    int measuredBandCount = 0;
 
     // The results the slots use.
     std::array<TrackingValues, numSlots> trackings {};

@@ -21,6 +21,21 @@ int countAtMost (const float* values, int n, float limit) noexcept
     return count;
 }
 
+void countAtMost (const float* values, int n, const float (&limits)[3], int (&counts)[3]) noexcept
+{
+    int c0 = 0, c1 = 0, c2 = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = values[i];
+        c0 += x <= limits[0] ? 1 : 0;
+        c1 += x <= limits[1] ? 1 : 0;
+        c2 += x <= limits[2] ? 1 : 0;
+    }
+    counts[0] = c0;
+    counts[1] = c1;
+    counts[2] = c2;
+}
+
 void rangeOf (const float* values, int n, float& low, float& high) noexcept
 {
     low = high = values[0];
@@ -62,24 +77,43 @@ float medianOf (const float* values, int n, float* scratch) noexcept
     constexpr int fewEnough = 16;
     while (countHigh - countLow > fewEnough)
     {
-        const float middle = low + (high - low) * 0.5f;
-        if (! (middle > low && middle < high))
-            break; // no float left between them
-        const int count = countAtMost (values, n, middle);
-        if (count > rank)
+        // Three limits a quarter apart: each pass leaves a quarter of the interval.
+        const float step = (high - low) * 0.25f;
+        const float limits[3] { low + step, low + 2.0f * step, low + 3.0f * step };
+        if (! (low < limits[0] && limits[0] < limits[1] && limits[1] < limits[2] && limits[2] < high))
+            break; // hardly a float left between them
+        int counts[3] {};
+        countAtMost (values, n, limits, counts);
+        int t = 0;
+        while (t < 3 && counts[t] <= rank)
+            ++t;
+        if (t > 0)
         {
-            high = middle;
-            countHigh = count;
+            low = limits[t - 1];
+            countLow = counts[t - 1];
         }
-        else
+        if (t < 3)
         {
-            low = middle;
-            countLow = count;
+            high = limits[t];
+            countHigh = counts[t];
         }
     }
 
-    int m = 0;
-    for (int i = 0; i < n; ++i)
+    // Most groups of four hold none of the few values left: they are passed over whole.
+    const Batch lows (low), highs (high);
+    int m = 0, i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const auto v = Batch::load_unaligned (values + i);
+        if (! xsimd::any ((v > lows) & (v <= highs)))
+            continue;
+        for (int j = i; j < i + lanes; ++j)
+        {
+            scratch[m] = values[j];
+            m += values[j] > low && values[j] <= high ? 1 : 0;
+        }
+    }
+    for (; i < n; ++i)
     {
         scratch[m] = values[i];
         m += values[i] > low && values[i] <= high ? 1 : 0;

@@ -31,26 +31,43 @@ void resetIfNotFinite (SlotTracker& tracker) noexcept
 }
 } // namespace
 
+BandMeasure bandBins (float binHz, float lowHz, float highHz) noexcept
+{
+    BandMeasure band;
+    int a = truncatedBin (lowHz, binHz);
+    a = a < 2 ? 1 : a;
+    band.first = std::min (a, lastBin - 2);
+    const int b = truncatedBin (highHz, binHz);
+    // At the very top (first = 1021) bin 1023 joins in, so that three bins remain.
+    band.last = std::max (band.first + 2, std::min (b, lastBin - 1));
+    return band;
+}
+
+void measureBins (BandMeasure& band, const float* s, float* scratch) noexcept
+{
+    band.peak = band.first;
+    for (int k = band.first + 1; k <= band.last; ++k)
+        if (s[k] > s[band.peak])
+            band.peak = k;
+    band.medianDb = medianOf (s + band.first, band.last - band.first + 1, scratch);
+}
+
 TrackingProposal trackResonance (SlotTracker& tracker, const float* s, float binHz, float lowHz, float highHz,
                                  float* scratch) noexcept
 {
+    auto band = bandBins (binHz, lowHz, highHz);
+    measureBins (band, s, scratch);
+    return trackResonance (tracker, s, binHz, lowHz, highHz, band);
+}
+
+TrackingProposal trackResonance (SlotTracker& tracker, const float* s, float binHz, float lowHz, float highHz,
+                                 const BandMeasure& band) noexcept
+{
     resetIfNotFinite (tracker);
 
-    // Bins first .. last, at least three of them, inside 1 .. 1023.
-    int a = truncatedBin (lowHz, binHz);
-    a = a < 2 ? 1 : a;
-    const int first = std::min (a, lastBin - 2);
-    const int b = truncatedBin (highHz, binHz);
-    // At the very top (first = 1021) bin 1023 joins in, so that three bins remain.
-    const int last = std::max (first + 2, std::min (b, lastBin - 1));
-
-    int peak = first;
-    for (int k = first + 1; k <= last; ++k)
-        if (s[k] > s[peak])
-            peak = k;
+    const int first = band.first, last = band.last, peak = band.peak;
     const float peakDb = s[peak];
-
-    const float prominence = peakDb - medianOf (s + first, last - first + 1, scratch);
+    const float prominence = peakDb - band.medianDb;
     tracker.smoothedProminenceDb +=
         (prominence - tracker.smoothedProminenceDb) * (prominence > tracker.smoothedProminenceDb ? 0.5f : 0.12f);
 

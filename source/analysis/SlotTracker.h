@@ -11,11 +11,29 @@ struct SlotTracker
     float smoothedHz = 0.0f; // 0: no peak tracked yet
 };
 
+// What tracking reads of a band in one pass; slots that share a band share it.
+struct BandMeasure
+{
+    int first = 0, last = 0; // the band's bins, at least three, inside 1 .. 1023
+    int peak = 0;            // the strongest of them, the lowest among equals
+    float medianDb = 0.0f;
+};
+
+// The bins of lowHz .. highHz that tracking reads, not yet measured.
+BandMeasure bandBins (float binHz, float lowHz, float highHz) noexcept;
+
+// Measures the band's peak and median in the spectrum. `scratch` holds 1024 floats.
+void measureBins (BandMeasure& band, const float* spectrumDb, float* scratch) noexcept;
+
 // Follows the strongest resonance of the smoothed input spectrum in lowHz .. highHz:
 // its frequency (30 % of the way per pass on a log scale), its prominence above the
 // band's median, and the Q, times and depth it calls for. `scratch` holds 1024 floats.
 TrackingProposal trackResonance (SlotTracker& tracker, const float* spectrumDb, float binHz, float lowHz, float highHz,
                                  float* scratch) noexcept;
+
+// The same with the band measured beforehand (bandBins and measureBins, same spectrum and band).
+TrackingProposal trackResonance (SlotTracker& tracker, const float* spectrumDb, float binHz, float lowHz, float highHz,
+                                 const BandMeasure& band) noexcept;
 
 // A full-auto slot holding the sibilance band: the detector's centroid, band and depth.
 TrackingProposal proposeForSibilance (const SibilanceDetector& sibilance) noexcept;
