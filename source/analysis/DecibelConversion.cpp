@@ -28,8 +28,11 @@ void forEachBatch (const float* in, float* out, int n, Function f) noexcept
 
 void levelsDbOf (const float* magnitudes, float* levelsDb, int n) noexcept
 {
+    // 20 log10 x as 20 log10(2) log2 x: xsimd's log2 is a fifth cheaper than its log10.
+    constexpr float decibelsPerOctave = 6.0205999f;
     forEachBatch (magnitudes, levelsDb, n,
-                  [] (Batch m) { return Batch (20.0f) * xsimd::log10 (m * Batch (1.0f / 512.0f) + Batch (1.0e-9f)); });
+                  [] (Batch m)
+                  { return Batch (decibelsPerOctave) * xsimd::log2 (m * Batch (1.0f / 512.0f) + Batch (1.0e-9f)); });
 }
 
 void powersOf (const float* levelsDb, float* powers, int n) noexcept

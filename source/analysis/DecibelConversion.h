@@ -1,7 +1,7 @@
 #pragma once
 
 // Whole spectra between magnitudes, levels and powers at once, four bins per instruction
-// (xsimd's log10 and exp10, within about 1 ulp of the exact values). The instruction set is
+// (xsimd's log2 and exp10, within about 2 ulp of the exact values). The instruction set is
 // the build's baseline (SSE2 on x86-64), never chosen at run time: every machine computes the
 // same bits.
 
