@@ -23,6 +23,30 @@ void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
     count = std::min (count + 1, capacity);
 }
 
+namespace
+{
+// Whether at least `minimumCount` of s[from .. to] lie at least `prominenceDb` below `v`. Counted in
+// blocks that compile to four comparisons per instruction; most peaks fail, and the count
+// stops once too many values have failed for the rest to make up for them.
+bool enoughPass (const float* s, int from, int to, float v, float prominenceDb, int minimumCount) noexcept
+{
+    constexpr int block = 32;
+    const int allowedToFail = to - from + 1 - minimumCount;
+    int passing = 0;
+    for (int start = from; start <= to; start += block)
+    {
+        const int end = std::min (start + block - 1, to);
+        int passingHere = 0;
+        for (int i = start; i <= end; ++i)
+            passingHere += v - s[i] >= prominenceDb ? 1 : 0;
+        passing += passingHere;
+        if (end - from + 1 - passing > allowedToFail)
+            return false;
+    }
+    return passing >= minimumCount;
+}
+} // namespace
+
 void scanPeaks (const float* s, float binHz, float* scratch, PeakCandidateList& candidates) noexcept
 {
     constexpr float quietestPeakDb = -65.0f;
@@ -55,10 +79,7 @@ void scanPeaks (const float* s, float binHz, float* scratch, PeakCandidateList& 
             const float weakest = candidates.items[PeakCandidateList::capacity - 1].peakProminenceDb;
             needed = std::max (needed, std::nextafter (weakest, std::numeric_limits<float>::infinity()));
         }
-        int passing = 0;
-        for (int i = from; i <= to; ++i)
-            passing += v - s[i] >= needed ? 1 : 0;
-        if (passing < n / 2 + 1)
+        if (! enoughPass (s, from, to, v, needed, n / 2 + 1))
             continue;
 
         const float prominence = v - medianOf (s + from, n, scratch);
