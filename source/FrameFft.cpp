@@ -48,26 +48,24 @@ struct FrameFft::Engine
     {
         std::memcpy (input, data, sizeof (float) * points);
         fftwf_execute (plan);
-        // In double, as the C library's hypotf computes it (the same bits), but without a call
-        // per bin: two bins per instruction where SSE2 is there.
+        // Four bins per instruction where SSE2 is there: within one float rounding of hypotf.
+        // A magnitude beyond the float range (absurd samples) comes out infinite, which the
+        // smoothing takes for a broken bin and restarts from silence.
+        const auto* interleaved = reinterpret_cast<const float*> (output);
         int k = 0;
 #if defined(__SSE2__)
-        const auto* interleaved = reinterpret_cast<const float*> (output);
-        for (; k + 2 <= points / 2 + 1; k += 2)
+        for (; k + 4 <= points / 2 + 1; k += 4)
         {
-            const __m128 pair = _mm_loadu_ps (interleaved + 2 * k); // re k, im k, re k+1, im k+1
-            const __m128d first = _mm_cvtps_pd (pair);
-            const __m128d second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
-            const __m128d firstSquares = _mm_mul_pd (first, first), secondSquares = _mm_mul_pd (second, second);
-            const __m128d sums = _mm_add_pd (_mm_unpacklo_pd (firstSquares, secondSquares),
-                                             _mm_unpackhi_pd (firstSquares, secondSquares));
-            _mm_storel_pi (reinterpret_cast<__m64*> (data + k), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
+            const __m128 a = _mm_loadu_ps (interleaved + 2 * k), b = _mm_loadu_ps (interleaved + 2 * k + 4);
+            const __m128 re = _mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 im = _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
+            _mm_storeu_ps (data + k, _mm_sqrt_ps (_mm_add_ps (_mm_mul_ps (re, re), _mm_mul_ps (im, im))));
         }
 #endif
         for (; k <= points / 2; ++k)
         {
-            const auto re = static_cast<double> (output[k][0]), im = static_cast<double> (output[k][1]);
-            data[k] = static_cast<float> (std::sqrt (re * re + im * im));
+            const float re = interleaved[2 * k], im = interleaved[2 * k + 1];
+            data[k] = std::sqrt (re * re + im * im);
         }
     }
 };
