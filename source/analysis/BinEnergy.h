@@ -1,8 +1,9 @@
 #pragma once
 
-// Energy of the smoothed spectrum between two frequencies (fa < fb): the sum of the
-// bins' powers (10^(dB / 10), in single precision) in double precision, from trunc(fa / binHz) (at least 1, at most
-// 1022) up to, not including, trunc(fb / binHz) (at most 1023, at least one bin).
+// Energy of the smoothed spectrum between two frequencies (fa < fb): the sum, in double
+// precision, of the bins' powers (10^(dB / 10) in single precision), from trunc(fa / binHz)
+// (at least 1, at most 1022) up to, not including, trunc(fb / binHz) (at most 1023, at least
+// one bin).
 double binRangeEnergy (const float* spectrumDb, float binHz, float lowHz, float highHz) noexcept;
 
 // The same as a level: 10 log10 (1e-12 + energy).

@@ -5,9 +5,10 @@
 #include <algorithm>
 
 // Exact, without a selection over all values: counting passes, which compile to four
-// comparisons per instruction, halve an interval known to hold the median until only a few
-// values lie in it, and those few are selected from. On a fresh spectrum, selecting from all
-// of a few hundred values mispredicts most of its branches and costs about twice as much.
+// comparisons per instruction, narrow an interval known to hold the median to a quarter at a
+// time until only a few values lie in it, and those few are selected from. On a fresh
+// spectrum, selecting from all of a few hundred values mispredicts most of its branches and
+// costs about twice as much.
 namespace
 {
 using Batch = xsimd::batch<float>;

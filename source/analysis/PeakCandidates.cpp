@@ -25,9 +25,9 @@ void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
 
 namespace
 {
-// Whether at least `minimumCount` of s[from .. to] lie at least `prominenceDb` below `v`. Counted in
-// blocks that compile to four comparisons per instruction; most peaks fail, and the count
-// stops once too many values have failed for the rest to make up for them.
+// Whether at least `minimumCount` of s[from .. to] lie at least `prominenceDb` below `v`.
+// Counted in blocks that compile to four comparisons per instruction; most peaks fail, and
+// the count stops once too many values have failed for the rest to make up for them.
 bool enoughPass (const float* s, int from, int to, float v, float prominenceDb, int minimumCount) noexcept
 {
     constexpr int block = 32;
