@@ -10,10 +10,24 @@ void FrameHistory::clear() noexcept
 
 void FrameHistory::push (const float* left, const float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // In runs up to the ring's end, which compile to four samples per instruction.
+    for (int done = 0; done < numSamples;)
     {
-        samples[next] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        next = (next + 1) & mask;
+        const int run = std::min (numSamples - done, static_cast<int> (samples.size() - next));
+        float* out = samples.data() + next;
+        const float* l = left + done;
+        if (right != nullptr)
+        {
+            const float* r = right + done;
+            for (int i = 0; i < run; ++i)
+                out[i] = (l[i] + r[i]) * 0.5f;
+        }
+        else
+        {
+            std::copy (l, l + run, out);
+        }
+        next = (next + static_cast<uint32_t> (run)) & mask;
+        done += run;
     }
 }
 
