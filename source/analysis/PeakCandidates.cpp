@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
@@ -30,19 +31,20 @@ namespace
 // the count stops once too many values have failed for the rest to make up for them.
 bool enoughPass (const float* s, int from, int to, float v, float prominenceDb, int minimumCount) noexcept
 {
-    constexpr int block = 32;
+    constexpr int block = 32; // a fixed count, so that the loop compiles without a scalar part
     const int allowedToFail = to - from + 1 - minimumCount;
-    int passing = 0;
-    for (int start = from; start <= to; start += block)
+    int passing = 0, start = from;
+    for (; start + block - 1 <= to; start += block)
     {
-        const int end = std::min (start + block - 1, to);
         int passingHere = 0;
-        for (int i = start; i <= end; ++i)
-            passingHere += v - s[i] >= prominenceDb ? 1 : 0;
+        for (int i = 0; i < block; ++i)
+            passingHere += v - s[start + i] >= prominenceDb ? 1 : 0;
         passing += passingHere;
-        if (end - from + 1 - passing > allowedToFail)
+        if (start + block - from - passing > allowedToFail)
             return false;
     }
+    for (int i = start; i <= to; ++i)
+        passing += v - s[i] >= prominenceDb ? 1 : 0;
     return passing >= minimumCount;
 }
 } // namespace
@@ -58,11 +60,21 @@ void scanPeaks (const float* s, float binHz, float* scratch, PeakCandidateList& 
     const int e = truncatedBin (16000.0f, binHz);
     const int hi = e < lo + 2 ? lo + 2 : std::min (e, lastBin - 2);
 
+    // The local maxima first, listed without a branch per bin: on a noisy spectrum a branch
+    // would guess wrong at every other bin.
+    int16_t maxima[spectrumSize];
+    int numMaxima = 0;
     for (int k = lo; k <= hi; ++k)
     {
         const float v = s[k];
-        if (! (v >= quietestPeakDb && v > s[k - 1] && v > s[k - 2] && v >= s[k + 1] && v >= s[k + 2]))
-            continue;
+        maxima[numMaxima] = static_cast<int16_t> (k);
+        numMaxima += (v >= quietestPeakDb) & (v > s[k - 1]) & (v > s[k - 2]) & (v >= s[k + 1]) & (v >= s[k + 2]);
+    }
+
+    for (int m = 0; m < numMaxima; ++m)
+    {
+        const int k = maxima[m];
+        const float v = s[k];
 
         const int from = std::max (lo, static_cast<int> (static_cast<float> (k) / neighbourhoodRatio));
         const int to = std::min (hi, static_cast<int> (static_cast<float> (k) * neighbourhoodRatio));
