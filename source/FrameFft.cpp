@@ -48,7 +48,7 @@ struct FrameFft::Engine
     {
         std::memcpy (input, data, sizeof (float) * points);
         fftwf_execute (plan);
-        // Four bins per instruction where SSE2 is there: within one float rounding of hypotf.
+        // Four bins per instruction where SSE2 is there: within about an ulp of hypotf.
         // A magnitude beyond the float range (absurd samples) comes out infinite, which the
         // smoothing takes for a broken bin and restarts from silence.
         const auto* interleaved = reinterpret_cast<const float*> (output);

@@ -53,14 +53,6 @@ void measureBins (BandMeasure& band, const float* s, float* scratch) noexcept
 }
 
 TrackingProposal trackResonance (SlotTracker& tracker, const float* s, float binHz, float lowHz, float highHz,
-                                 float* scratch) noexcept
-{
-    auto band = bandBins (binHz, lowHz, highHz);
-    measureBins (band, s, scratch);
-    return trackResonance (tracker, s, binHz, lowHz, highHz, band);
-}
-
-TrackingProposal trackResonance (SlotTracker& tracker, const float* s, float binHz, float lowHz, float highHz,
                                  const BandMeasure& band) noexcept
 {
     resetIfNotFinite (tracker);

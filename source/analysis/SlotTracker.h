@@ -27,11 +27,8 @@ void measureBins (BandMeasure& band, const float* spectrumDb, float* scratch) no
 
 // Follows the strongest resonance of the smoothed input spectrum in lowHz .. highHz:
 // its frequency (30 % of the way per pass on a log scale), its prominence above the
-// band's median, and the Q, times and depth it calls for. `scratch` holds 1024 floats.
-TrackingProposal trackResonance (SlotTracker& tracker, const float* spectrumDb, float binHz, float lowHz, float highHz,
-                                 float* scratch) noexcept;
-
-// The same with the band measured beforehand (bandBins and measureBins, same spectrum and band).
+// band's median, and the Q, times and depth it calls for. `band` is lowHz .. highHz as
+// bandBins and measureBins found it in the same spectrum.
 TrackingProposal trackResonance (SlotTracker& tracker, const float* spectrumDb, float binHz, float lowHz, float highHz,
                                  const BandMeasure& band) noexcept;
 

@@ -8,6 +8,14 @@ namespace
 {
 std::vector<float> scratch (spectrumSize);
 
+// One pass of tracking over lowHz .. highHz at 48 kHz, the band measured as a frame pass does.
+TrackingProposal track (SlotTracker& tracker, const std::vector<float>& s, float lowHz, float highHz)
+{
+    auto band = bandBins (binHz48k, lowHz, highHz);
+    measureBins (band, s.data(), scratch.data());
+    return trackResonance (tracker, s.data(), binHz48k, lowHz, highHz, band);
+}
+
 // A steady 3 kHz sine as the Hann window shows it: bin 128 and its -6 dB neighbours.
 std::vector<float> sineAt3kHz()
 {
@@ -23,7 +31,7 @@ TEST (SlotTracker, FollowsASineFromTheFirstPass)
 {
     SlotTracker tracker;
     const auto s = sineAt3kHz();
-    auto p = trackResonance (tracker, s.data(), binHz48k, 2000.0f, 5000.0f, scratch.data());
+    auto p = track (tracker, s, 2000.0f, 5000.0f);
     EXPECT_FLOAT_EQ (p.trackedHz, 3000.0f);
     EXPECT_FLOAT_EQ (p.proposedAttackMs, 1.0f);
     EXPECT_FLOAT_EQ (p.proposedReleaseMs, 30.0f);
@@ -32,7 +40,7 @@ TEST (SlotTracker, FollowsASineFromTheFirstPass)
     EXPECT_FLOAT_EQ (p.proposedQ, 5.0f + (16.0f - 5.0f) * 0.15f);
 
     const float previousQ = p.proposedQ;
-    p = trackResonance (tracker, s.data(), binHz48k, 2000.0f, 5000.0f, scratch.data());
+    p = track (tracker, s, 2000.0f, 5000.0f);
     EXPECT_FLOAT_EQ (p.proposedQ, previousQ + (16.0f - previousQ) * 0.15f);
 }
 
@@ -44,17 +52,17 @@ TEST (SlotTracker, GlidesGeometricallyAndHoldsOnWeakPasses)
     auto s = flatSpectrum (-50.0f);
 
     s[128] = -48.0f; // exactly 2 dB: the frequency holds
-    auto p = trackResonance (tracker, s.data(), binHz48k, 1000.0f, 5000.0f, scratch.data());
+    auto p = track (tracker, s, 1000.0f, 5000.0f);
     EXPECT_EQ (p.trackedHz, 2000.0f);
     EXPECT_EQ (p.proposedQ, 7.0f);
 
     s[128] = -47.0f; // exactly 3 dB: the frequency moves, the Q holds
-    p = trackResonance (tracker, s.data(), binHz48k, 1000.0f, 5000.0f, scratch.data());
+    p = track (tracker, s, 1000.0f, 5000.0f);
     EXPECT_FLOAT_EQ (p.trackedHz, 2000.0f * std::pow (1.5f, 0.3f));
     EXPECT_EQ (p.proposedQ, 7.0f);
 
     s[128] = -40.0f;
-    p = trackResonance (tracker, s.data(), binHz48k, 1000.0f, 5000.0f, scratch.data());
+    p = track (tracker, s, 1000.0f, 5000.0f);
     EXPECT_NE (p.proposedQ, 7.0f);
 }
 
@@ -64,14 +72,14 @@ TEST (SlotTracker, SearchBandEdgesAndTies)
     auto s = flatSpectrum (-60.0f);
     s[90] = -10.0f;
     s[100] = -10.0f; // an equal maximum higher up: the lower bin is the peak
-    auto p = trackResonance (tracker, s.data(), binHz48k, 2000.0f, 5000.0f, scratch.data());
+    auto p = track (tracker, s, 2000.0f, 5000.0f);
     EXPECT_FLOAT_EQ (p.trackedHz, 90.0f * binHz48k);
 
     // A band of one bin at the top still searches three bins.
     SlotTracker top;
     s = flatSpectrum (-60.0f);
     s[1023] = -10.0f;
-    p = trackResonance (top, s.data(), binHz48k, 23990.0f, 24000.0f, scratch.data());
+    p = track (top, s, 23990.0f, 24000.0f);
     EXPECT_FLOAT_EQ (p.trackedHz, 1023.0f * binHz48k);
 }
 
