@@ -6,6 +6,7 @@
 #include "KivoProcessorInspector.h"
 #include "analysis/PeakCandidates.h"
 #include "analysis/SpectrumSmoothing.h"
+#include "analysis/WindowMedians.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -146,12 +147,12 @@ static std::vector<float> warmSpectrum()
 static void peakScan (benchmark::State& state)
 {
     const auto spectrum = warmSpectrum();
-    std::vector<float> scratch (1024);
+    auto medians = std::make_unique<WindowMedians>();
     int found = 0;
     for (auto _ : state)
     {
         PeakCandidateList candidates;
-        scanPeaks (spectrum.data(), 48000.0f / 2048.0f, scratch.data(), candidates);
+        scanPeaks (spectrum.data(), 48000.0f / 2048.0f, *medians, candidates);
         found = candidates.count;
         benchmark::DoNotOptimize (candidates);
     }

@@ -114,7 +114,7 @@ void FrameAnalysis::assignBands (float binHz, const SlotParamValues& params) noe
         slots[s].hiCutHz = params[s][slotHiCut];
     }
     FullAutoBand bands[numSlots];
-    assignFullAuto (slots, sibilance, spectrumDb.data(), binHz, medianScratch.data(), fullAutoTargets, bands);
+    assignFullAuto (slots, sibilance, spectrumDb.data(), binHz, *peakMedians, fullAutoTargets, bands);
     for (size_t s = 0; s < numSlots; ++s)
     {
         if (! bands[s].publish)

@@ -5,9 +5,11 @@
 #include "analysis/FullAutoTarget.h"
 #include "analysis/SibilanceDetector.h"
 #include "analysis/SlotTracker.h"
+#include "analysis/WindowMedians.h"
 #include "core/FrameHistory.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // The analysis that steers the slots, run by the audio thread in the stream itself: after
@@ -53,6 +55,7 @@ private:
     std::vector<float> fftData;
     std::vector<float> spectrumDb;
     std::vector<float> medianScratch;
+    std::unique_ptr<WindowMedians> peakMedians = std::make_unique<WindowMedians>();
     bool inputSilent = false; // the last pass's frame was silence
     bool inputChanged = true; // the last pass changed the spectrum
     // The last pass left the analysis where further passes over silence, with every slot off,

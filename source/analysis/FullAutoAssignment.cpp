@@ -196,8 +196,8 @@ void resetIfNotFinite (FullAutoTarget& target) noexcept
 } // namespace
 
 void assignFullAuto (const FullAutoSlotInputs (&slots)[fullAutoSlots], const SibilanceDetector& sibilance,
-                     const float* spectrumDb, float binHz, float* scratch, FullAutoTarget (&targets)[fullAutoSlots],
-                     FullAutoBand (&bands)[fullAutoSlots]) noexcept
+                     const float* spectrumDb, float binHz, WindowMedians& medians,
+                     FullAutoTarget (&targets)[fullAutoSlots], FullAutoBand (&bands)[fullAutoSlots]) noexcept
 {
     bool anyInFullAuto = false;
     for (int s = 0; s < fullAutoSlots; ++s)
@@ -213,7 +213,7 @@ void assignFullAuto (const FullAutoSlotInputs (&slots)[fullAutoSlots], const Sib
         return;
 
     PeakCandidateList candidates;
-    scanPeaks (spectrumDb, binHz, scratch, candidates);
+    scanPeaks (spectrumDb, binHz, medians, candidates);
 
     const bool bandOccupied = assignDeEssRole (slots, sibilance, targets);
 

@@ -29,7 +29,7 @@ struct FullAutoBand
 // One pass of full-auto assignment: hands the most prominent peaks of the spectrum to the
 // slots in full auto, follows them from pass to pass, keeps slots a factor 1.41 apart and
 // out of the other slots' bands, and may give one slot the sibilance band.
-// `scratch` holds 1024 floats. Fills bands[s] for every slot that has a target.
+// Fills bands[s] for every slot that has a target.
 void assignFullAuto (const FullAutoSlotInputs (&slots)[fullAutoSlots], const SibilanceDetector& sibilance,
-                     const float* spectrumDb, float binHz, float* scratch, FullAutoTarget (&targets)[fullAutoSlots],
-                     FullAutoBand (&bands)[fullAutoSlots]) noexcept;
+                     const float* spectrumDb, float binHz, WindowMedians& medians,
+                     FullAutoTarget (&targets)[fullAutoSlots], FullAutoBand (&bands)[fullAutoSlots]) noexcept;

@@ -1,13 +1,13 @@
 #include "PeakCandidates.h"
 
-#include "Median.h"
 #include "ProposalRules.h"
 #include "SpectrumLayout.h"
+#include "WindowMedians.h"
+
+#include <xsimd/xsimd.hpp>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
 {
@@ -26,30 +26,45 @@ void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
 
 namespace
 {
-// Whether at least `minimumCount` of s[from .. to] lie at least `prominenceDb` below `v`.
-// Counted in blocks that compile to four comparisons per instruction; most peaks fail, and
-// the count stops once too many values have failed for the rest to make up for them.
-bool enoughPass (const float* s, int from, int to, float v, float prominenceDb, int minimumCount) noexcept
+bool isLocalMaximum (const float* s, int k, float quietestDb) noexcept
 {
-    constexpr int block = 32; // a fixed count, so that the loop compiles without a scalar part
-    const int allowedToFail = to - from + 1 - minimumCount;
-    int passing = 0, start = from;
-    for (; start + block - 1 <= to; start += block)
+    const float v = s[k];
+    return (v >= quietestDb) & (v > s[k - 1]) & (v > s[k - 2]) & (v >= s[k + 1]) & (v >= s[k + 2]);
+}
+
+// The bins lo .. hi that are at least quietestDb and above the two bins on either side (an
+// equal right neighbour allowed), in ascending order. Four bins per comparison, listed without
+// a branch per bin: on a noisy spectrum a branch would guess wrong at every other bin.
+int listLocalMaxima (const float* s, int lo, int hi, float quietestDb, int16_t* maxima) noexcept
+{
+    using Batch = xsimd::batch<float>;
+    constexpr int lanes = static_cast<int> (Batch::size);
+    const Batch quietest (quietestDb);
+    int count = 0, k = lo;
+    for (; k + lanes - 1 <= hi; k += lanes)
     {
-        int passingHere = 0;
-        for (int i = 0; i < block; ++i)
-            passingHere += v - s[start + i] >= prominenceDb ? 1 : 0;
-        passing += passingHere;
-        if (start + block - from - passing > allowedToFail)
-            return false;
+        const auto v = Batch::load_unaligned (s + k);
+        const auto isMaximum = (v >= quietest) & (v > Batch::load_unaligned (s + k - 1)) &
+                               (v > Batch::load_unaligned (s + k - 2)) & (v >= Batch::load_unaligned (s + k + 1)) &
+                               (v >= Batch::load_unaligned (s + k + 2));
+        alignas (16) bool lanesSet[lanes];
+        isMaximum.store_aligned (lanesSet);
+        for (int j = 0; j < lanes; ++j)
+        {
+            maxima[count] = static_cast<int16_t> (k + j);
+            count += lanesSet[j] ? 1 : 0;
+        }
     }
-    for (int i = start; i <= to; ++i)
-        passing += v - s[i] >= prominenceDb ? 1 : 0;
-    return passing >= minimumCount;
+    for (; k <= hi; ++k)
+    {
+        maxima[count] = static_cast<int16_t> (k);
+        count += isLocalMaximum (s, k, quietestDb) ? 1 : 0;
+    }
+    return count;
 }
 } // namespace
 
-void scanPeaks (const float* s, float binHz, float* scratch, PeakCandidateList& candidates) noexcept
+void scanPeaks (const float* s, float binHz, WindowMedians& medians, PeakCandidateList& candidates) noexcept
 {
     constexpr float quietestPeakDb = -65.0f;
     constexpr float neighbourhoodRatio = 1.6f;
@@ -60,41 +75,26 @@ void scanPeaks (const float* s, float binHz, float* scratch, PeakCandidateList& 
     const int e = truncatedBin (16000.0f, binHz);
     const int hi = e < lo + 2 ? lo + 2 : std::min (e, lastBin - 2);
 
-    // The local maxima first, listed without a branch per bin: on a noisy spectrum a branch
-    // would guess wrong at every other bin.
     int16_t maxima[spectrumSize];
-    int numMaxima = 0;
-    for (int k = lo; k <= hi; ++k)
-    {
-        const float v = s[k];
-        maxima[numMaxima] = static_cast<int16_t> (k);
-        numMaxima += (v >= quietestPeakDb) & (v > s[k - 1]) & (v > s[k - 2]) & (v >= s[k + 1]) & (v >= s[k + 2]);
-    }
+    const int numMaxima = listLocalMaxima (s, lo, hi, quietestPeakDb, maxima);
+    if (numMaxima == 0)
+        return;
 
+    medians.rank (s + lo, hi - lo + 1);
     for (int m = 0; m < numMaxima; ++m)
     {
         const int k = maxima[m];
         const float v = s[k];
 
+        // Both ends of the neighbourhood only rise with k, as the window requires.
         const int from = std::max (lo, static_cast<int> (static_cast<float> (k) / neighbourhoodRatio));
         const int to = std::min (hi, static_cast<int> (static_cast<float> (k) * neighbourhoodRatio));
-        const int n = to - from + 1;
+        medians.slideTo (from - lo, to - lo);
 
-        // Most local maxima of a noisy spectrum would be dropped: below 4 dB, or (with the
-        // list full) not above the twelfth candidate. Both tests hold for the median exactly
-        // when they hold for more than n / 2 of the values, since v - x falls as x rises;
-        // counting is far cheaper than selecting the median, which only survivors need.
-        float needed = minimumProminenceDb;
-        if (candidates.count == PeakCandidateList::capacity)
-        {
-            // Strictly above the twelfth: at least the next float up from it.
-            const float weakest = candidates.items[PeakCandidateList::capacity - 1].peakProminenceDb;
-            needed = std::max (needed, std::nextafter (weakest, std::numeric_limits<float>::infinity()));
-        }
-        if (! enoughPass (s, from, to, v, needed, n / 2 + 1))
+        // A full list keeps only what is strictly above its twelfth: `insert` drops the rest.
+        const float prominence = v - medians.median();
+        if (! (prominence >= minimumProminenceDb))
             continue;
-
-        const float prominence = v - medianOf (s + from, n, scratch);
 
         const float position = static_cast<float> (k) + parabolicOffset (s[k - 1], v, s[k + 1]);
         candidates.insert (position * binHz, prominence);

@@ -1,5 +1,7 @@
 #pragma once
 
+class WindowMedians;
+
 // The most prominent peaks of the spectrum between 60 Hz and 16 kHz, for full auto.
 struct PeakCandidate
 {
@@ -20,5 +22,5 @@ struct PeakCandidateList
 };
 
 // Scans bins for local maxima of at least -65 dB that stand at least 4 dB above the
-// median of the bins within a factor 1.6 around them. `scratch` holds 1024 floats.
-void scanPeaks (const float* spectrumDb, float binHz, float* scratch, PeakCandidateList& candidates) noexcept;
+// median of the bins within a factor 1.6 around them.
+void scanPeaks (const float* spectrumDb, float binHz, WindowMedians& medians, PeakCandidateList& candidates) noexcept;

@@ -1,7 +1,10 @@
 #include "analysis/FullAutoAssignment.h"
 #include "SpectrumHelpers.h"
+#include "analysis/WindowMedians.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -15,12 +18,12 @@ struct Assignment : ::testing::Test
     SibilanceDetector sibilance;
     FullAutoTarget targets[fullAutoSlots];
     FullAutoBand bands[fullAutoSlots];
-    std::vector<float> scratch = std::vector<float> (spectrumSize);
+    std::unique_ptr<WindowMedians> medians = std::make_unique<WindowMedians>();
     std::vector<float> spectrum = flatSpectrum (floorDb);
 
     void fullAuto (int slot) { slots[slot] = { true, true, false, 0.0f, 0.0f }; }
     void peak (int bin, float prominenceDb) { spectrum[static_cast<size_t> (bin)] = floorDb + prominenceDb; }
-    void pass() { assignFullAuto (slots, sibilance, spectrum.data(), binHz48k, scratch.data(), targets, bands); }
+    void pass() { assignFullAuto (slots, sibilance, spectrum.data(), binHz48k, *medians, targets, bands); }
 };
 } // namespace
 
