@@ -14,27 +14,42 @@ namespace
 using Batch = xsimd::batch<float>;
 constexpr int lanes = static_cast<int> (Batch::size);
 
+// Counts as float lanes (exact up to 2^24): the three counts of a group of four values cost
+// three comparisons and three masked adds.
 int countAtMost (const float* values, int n, float limit) noexcept
 {
-    int count = 0;
-    for (int i = 0; i < n; ++i)
+    const Batch limits (limit), one (1.0f), zero (0.0f);
+    Batch counts (0.0f);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        counts += xsimd::select (Batch::load_unaligned (values + i) <= limits, one, zero);
+    int count = static_cast<int> (xsimd::hadd (counts));
+    for (; i < n; ++i)
         count += values[i] <= limit ? 1 : 0;
     return count;
 }
 
 void countAtMost (const float* values, int n, const float (&limits)[3], int (&counts)[3]) noexcept
 {
-    int c0 = 0, c1 = 0, c2 = 0;
-    for (int i = 0; i < n; ++i)
+    const Batch l0 (limits[0]), l1 (limits[1]), l2 (limits[2]), one (1.0f), zero (0.0f);
+    Batch c0 (0.0f), c1 (0.0f), c2 (0.0f);
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
     {
-        const float x = values[i];
-        c0 += x <= limits[0] ? 1 : 0;
-        c1 += x <= limits[1] ? 1 : 0;
-        c2 += x <= limits[2] ? 1 : 0;
+        const auto v = Batch::load_unaligned (values + i);
+        c0 += xsimd::select (v <= l0, one, zero);
+        c1 += xsimd::select (v <= l1, one, zero);
+        c2 += xsimd::select (v <= l2, one, zero);
     }
-    counts[0] = c0;
-    counts[1] = c1;
-    counts[2] = c2;
+    counts[0] = static_cast<int> (xsimd::hadd (c0));
+    counts[1] = static_cast<int> (xsimd::hadd (c1));
+    counts[2] = static_cast<int> (xsimd::hadd (c2));
+    for (; i < n; ++i)
+    {
+        counts[0] += values[i] <= limits[0] ? 1 : 0;
+        counts[1] += values[i] <= limits[1] ? 1 : 0;
+        counts[2] += values[i] <= limits[2] ? 1 : 0;
+    }
 }
 
 void rangeOf (const float* values, int n, float& low, float& high) noexcept
