@@ -70,23 +70,25 @@ void WindowMedians::rank (const float* values, int n) noexcept
         allSet &= key;
     }
 
-    // A radix sort on the sixteen key bits from the highest that differs between values, in
-    // two passes of a byte; levels in dB span a few octaves, so those bits hold the exponent's
-    // differing bits and at least a dozen bits of mantissa. The two halves of the row are
-    // scattered side by side: within one half, consecutive values mostly land in the same
-    // bucket, and each would wait for the previous one's count.
+    // A radix sort on the 24 key bits from the highest that differs between values, a byte
+    // per pass; levels in dB span a few octaves, so those bits hold the exponent's differing
+    // bits and some twenty bits of mantissa. (Two passes leave so many values alike in their
+    // sorted bits that ordering them costs as much as the third pass.) The two halves of the
+    // row are scattered side by side: within one half, consecutive values mostly land in the
+    // same bucket, and each would wait for the previous one's count.
     const uint32_t differing = anySet & ~allSet;
     const int highestDiffering = differing == 0 ? 15 : 31 - __builtin_clz (differing);
-    const int lowestSorted = 32 + std::max (0, highestDiffering - 15);
-    int counts[2][256] {};
+    constexpr int passes = 3;
+    const int lowestSorted = 32 + std::max (0, highestDiffering - (8 * passes - 1));
+    int counts[passes][256] {};
     for (int i = 0; i < n; ++i)
-        for (int b = 0; b < 2; ++b)
+        for (int b = 0; b < passes; ++b)
             ++counts[b][(items[i] >> (lowestSorted + 8 * b)) & 0xff];
 
     const int half = n / 2;
     uint64_t* from = items;
     uint64_t* to = sortedItems;
-    for (int b = 0; b < 2; ++b)
+    for (int b = 0; b < passes; ++b)
     {
         const int shift = lowestSorted + 8 * b;
         int inFirstHalf[256] {};
@@ -110,14 +112,15 @@ void WindowMedians::rank (const float* values, int n) noexcept
         std::swap (from, to);
     }
 
-    // Values alike in those bits are close and seldom more than two: each such run is sorted
-    // on the whole key, which keeps the worst case (a nearly flat spectrum) at n log n.
+    // Values alike in those bits are nearly always equal, and the stable passes left equal
+    // values in order: a run not yet in order is sorted on the whole key, which keeps the worst
+    // case (values a few floats apart) at n log n.
     const uint64_t sortedBits = ~uint64_t { 0 } << lowestSorted;
     for (int start = 0, i = 1; i <= n; ++i)
     {
         if (i < n && ((from[i] ^ from[start]) & sortedBits) == 0)
             continue;
-        if (i - start > 1)
+        if (i - start > 1 && ! std::is_sorted (from + start, from + i))
             std::sort (from + start, from + i);
         start = i;
     }
