@@ -22,6 +22,7 @@ packages=(
   xvfb xauth x11-utils espeak-ng sox
   lv2-dev sordi  # lv2_validate checks the LV2 bundle's Turtle
   ardour  # its headless VST3 scanner and Lua session are independent hosts in the tests
+  lilv-utils ffmpeg  # lv2apply, lv2info and ffmpeg's lv2 filter: LV2 hosts that know only control ports
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

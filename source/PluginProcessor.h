@@ -21,7 +21,7 @@
 // host's timeline while it plays) for the frame pass that steers the slots. What only a
 // display shows is worked out on the display thread, from what the audio thread hands it
 // while a display is open.
-class KivoAudioProcessor final : public juce::AudioProcessor
+class KivoAudioProcessor final : public juce::AudioProcessor, public juce::LV2ClientExtensions
 {
 public:
     KivoAudioProcessor();
@@ -49,6 +49,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // LV2: each slot's gain reduction as an output port, and our named presets in the bundle.
+    std::vector<OutputPort> getLV2OutputPorts() const override;
+    float getLV2OutputPortValue (int index) const noexcept override;
+    std::vector<Preset> getLV2Presets() const override;
 
     // What the editor reads and stores.
     const SlotStatus& getSlotStatus (int slot) const noexcept;

@@ -19,6 +19,29 @@ inline juce::String environment (const char* name)
     return value != nullptr ? juce::String (value) : juce::String();
 }
 
+// Sets an environment variable for the test's lifetime (kivo-host inherits it).
+struct ScopedEnvironment
+{
+    juce::String name, previous;
+    bool wasSet;
+
+    ScopedEnvironment (const juce::String& nameIn, const juce::String& value)
+        : name (nameIn)
+        , previous (environment (nameIn.toRawUTF8()))
+        , wasSet (std::getenv (nameIn.toRawUTF8()) != nullptr)
+    {
+        setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (wasSet)
+            setenv (name.toRawUTF8(), previous.toRawUTF8(), 1);
+        else
+            unsetenv (name.toRawUTF8());
+    }
+};
+
 inline RunResult runCommand (const juce::StringArray& command)
 {
     juce::ChildProcess process;

@@ -10,29 +10,6 @@ namespace
 {
 constexpr auto pluginUri = "urn:ostrel-audio:oa-voridod";
 
-// Sets an environment variable for the test's lifetime (kivo-host inherits it).
-struct ScopedEnvironment
-{
-    juce::String name, previous;
-    bool wasSet;
-
-    ScopedEnvironment (const juce::String& nameIn, const juce::String& value)
-        : name (nameIn)
-        , previous (environment (nameIn.toRawUTF8()))
-        , wasSet (std::getenv (nameIn.toRawUTF8()) != nullptr)
-    {
-        setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (wasSet)
-            setenv (name.toRawUTF8(), previous.toRawUTF8(), 1);
-        else
-            unsetenv (name.toRawUTF8());
-    }
-};
-
 // Every one of the 40 parameters away from its default, as --set options.
 juce::StringArray everyParameterChanged()
 {
@@ -110,8 +87,7 @@ TEST_F (Lv2Test, InfoShowsTheSameParametersRangesAndDefaultsAsThePlugin)
         ASSERT_NE (ranged, nullptr);
         const auto id = ranged->getParameterID();
         const auto line =
-            out.fromFirstOccurrenceOf ("id des:" + juce::String (pluginUri) + ":" + id + ", ", false, false)
-                .upToFirstOccurrenceOf ("\n", false, false);
+            out.fromFirstOccurrenceOf ("id sym:" + id + ", ", false, false).upToFirstOccurrenceOf ("\n", false, false);
         ASSERT_TRUE (line.startsWith ("\"" + ranged->getName (100) + "\", default ")) << id << ": " << line;
 
         const auto range = ranged->getNormalisableRange();

@@ -1,9 +1,9 @@
 #include "PluginSettings.h"
 
 #include "CommandLine.h"
-#include "NamedPresets.h"
 #include "ParameterLookup.h"
 #include "PluginLoader.h"
+#include "core/NamedPresets.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ bool PluginSettings::takeOption (const juce::StringArray& args, int& i)
         fail ("--preset, --state and --vstpreset each give the starting point: use one", exitUsage);
     if (flag == "--preset")
     {
-        if (findNamedPreset (value) == nullptr)
+        if (findNamedPreset (value.toStdString()) == nullptr)
             fail ("no preset " + value + " (kivo-host presets lists them)", exitUsage);
         presetName = value;
     }
@@ -92,7 +92,7 @@ void requireVst3ForVstPresets (PluginFormatKind kind, const PluginSettings& sett
 
 void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings)
 {
-    if (const auto* preset = findNamedPreset (settings.presetName))
+    if (const auto* preset = findNamedPreset (settings.presetName.toStdString()))
         setParameters (instance,
                        juce::StringArray (preset->settings.data(), static_cast<int> (preset->settings.size())),
                        " in the preset " + settings.presetName + ": it is made for OA VoRidod");

@@ -2,7 +2,7 @@
 // DAW's preset browser offers.
 
 #include "CommandLine.h"
-#include "NamedPresets.h"
+#include "core/NamedPresets.h"
 #include "PluginLoader.h"
 #include "PluginSettings.h"
 

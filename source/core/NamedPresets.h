@@ -1,11 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
+#include <string_view>
 #include <vector>
 
-// Our own starting points for the common jobs, as settings on a fresh OA VoRidod: taken by
-// --preset, listed by `kivo-host presets` and written as .vstpreset files for DAWs.
+// Our own starting points for the common jobs, as settings on a fresh OA VoRidod: the LV2
+// bundle's presets, and kivo-host's --preset, `presets` list and .vstpreset files.
 struct NamedPreset
 {
     const char* name;  // on the command line
@@ -17,4 +16,4 @@ struct NamedPreset
 const std::vector<NamedPreset>& namedPresets();
 
 // The preset called `name`, or nullptr.
-const NamedPreset* findNamedPreset (const juce::String& name);
+const NamedPreset* findNamedPreset (std::string_view name);

@@ -23,7 +23,7 @@ const std::vector<NamedPreset>& namedPresets()
     return presets;
 }
 
-const NamedPreset* findNamedPreset (const juce::String& name)
+const NamedPreset* findNamedPreset (std::string_view name)
 {
     for (const auto& preset : namedPresets())
         if (name == preset.name)

@@ -1,0 +1,257 @@
+// The LV2 bundle in hosts that know only control ports (lilv's lv2apply, ffmpeg's lv2 filter)
+// and with every way a host may state its block length, or none: the same sound as kivo-host's
+// renders of the same file and settings.
+#include "BitIdentical.h"
+#include "BundleFixture.h"
+#include "PluginProcessor.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr auto pluginUri = "urn:ostrel-audio:oa-voridod";
+
+// The fixed ports before the parameters: four audio ports, the two atom ports, latency,
+// freeWheeling and enabled.
+constexpr uint32_t firstParameterPort = 9;
+
+juce::String installedTool (const char* name)
+{
+    for (const auto* folder : { "/usr/bin/", "/usr/local/bin/" })
+        if (juce::File (juce::String (folder) + name).existsAsFile())
+            return juce::String (folder) + name;
+    return {};
+}
+
+// A URID map for the instances this test creates.
+struct UridMap
+{
+    std::map<std::string, LV2_URID> urids;
+    LV2_URID_Map feature {
+        this,
+        [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
+        {
+            auto& self = *static_cast<UridMap*> (handle);
+            return self.urids.emplace (uri, static_cast<LV2_URID> (self.urids.size() + 1)).first->second;
+        }
+    };
+    LV2_URID map (const char* uri) { return feature.map (feature.handle, uri); }
+};
+} // namespace
+
+struct Lv2Hosts : BundleTest
+{
+    juce::String lv2Bundle = KIVO_LV2_BUNDLE_PATH;
+    juce::File input;
+
+    // A low tone under a 7 kHz whistle every other 100 ms, for a de-esser to cut.
+    void SetUp() override
+    {
+        BundleTest::SetUp();
+        juce::AudioBuffer<float> audio (2, 48000 + 123);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const float t = static_cast<float> (i) / 48000.0f;
+            const float whistle = (i / 4800) % 2 == 1 ? 0.4f * std::sin (6.2831855f * 7000.0f * t) : 0.0f;
+            for (int c = 0; c < 2; ++c)
+                audio.setSample (
+                    c, i, 0.3f * std::sin (6.2831855f * (300.0f + 50.0f * static_cast<float> (c)) * t) + whistle);
+        }
+        input = dir.getChildFile ("in.wav");
+        writeAudio (input, audio, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    }
+
+    juce::AudioBuffer<float> renderWithKivoHost (const juce::String& plugin, const juce::StringArray& options)
+    {
+        const auto out = dir.getChildFile ("kivo.wav");
+        juce::StringArray args { "render", plugin, input.getFullPathName(), out.getFullPathName(), "--float" };
+        args.addArray (options);
+        const auto result = runHost (args);
+        EXPECT_EQ (result.exitCode, 0) << args.joinIntoString (" ") << "\n" << result.output;
+        return readWav (out);
+    }
+};
+
+// De-Ess on slot 4, set through control ports: lv2apply runs one sample per run, ffmpeg a
+// packet per run, and each gives what kivo-host gives with the same blocks.
+TEST_F (Lv2Hosts, ControlPortHostsRenderWhatKivoHostRenders)
+{
+    const auto out = dir.getChildFile ("host.wav").getFullPathName();
+    const struct
+    {
+        const char* tool;
+        juce::StringArray arguments;
+        juce::StringArray kivoHostBlock;
+    } hosts[] {
+        { "lv2apply",
+          { "-i", input.getFullPathName(), "-o", out, "-c", "on3", "1", "-c", "deess3", "1", "-c", "freeWheeling", "1",
+            pluginUri },
+          { "--block", "1" } },
+        { "ffmpeg",
+          { "-hide_banner", "-loglevel", "error", "-y", "-i", input.getFullPathName(), "-af",
+            "lv2=p=urn\\\\:ostrel-audio\\\\:oa-voridod:c=on3=1|deess3=1|freeWheeling=1", "-c:a", "pcm_f32le", out },
+          {} },
+    };
+    if (! KIVO_FOREIGN_HOSTS)
+        GTEST_SKIP() << "other programs cannot load a sanitized bundle";
+    const ScopedEnvironment lv2Path ("LV2_PATH", juce::File (lv2Bundle).getParentDirectory().getFullPathName());
+    const auto original = readWav (input);
+    bool ranAny = false;
+    for (const auto& host : hosts)
+    {
+        const auto tool = installedTool (host.tool);
+        if (tool.isEmpty())
+            continue;
+        ranAny = true;
+        juce::File (out).deleteFile();
+        juce::StringArray command { tool };
+        command.addArray (host.arguments);
+        const auto result = runCommand (command);
+        ASSERT_EQ (result.exitCode, 0) << command.joinIntoString (" ") << "\n" << result.output;
+
+        auto settings = host.kivoHostBlock;
+        settings.addArray ({ "--set", "on3=on", "--set", "deess3=on" });
+        const auto rendered = readWav (juce::File (out));
+        EXPECT_FALSE (bitIdentical (original, rendered)) << host.tool << " did not de-ess";
+        EXPECT_TRUE (bitIdentical (renderWithKivoHost (lv2Bundle, settings), rendered)) << host.tool;
+        EXPECT_TRUE (bitIdentical (renderWithKivoHost (bundle, settings), rendered)) << host.tool;
+    }
+    if (! ranAny)
+        GTEST_SKIP() << "neither lv2apply (lilv-utils) nor ffmpeg is installed";
+
+    // Our presets are the bundle's, by name, for every LV2 host's preset menu.
+    if (const auto lv2info = installedTool ("lv2info"); lv2info.isNotEmpty())
+    {
+        const auto result = runCommand ({ lv2info, pluginUri });
+        for (const auto* title : { "Voice De-Ess", "Voice Resonances", "Gentle Mix" })
+            EXPECT_TRUE (result.output.contains (title)) << result.output;
+    }
+}
+
+// Hosts state their block length as atom:Int of four bytes or of eight, as atom:Long, only as
+// a nominal length, or not at all, with or without a URID map: the plug-in always comes up,
+// and a run longer than it prepared for is split into blocks, with the sound of an export.
+TEST_F (Lv2Hosts, InstantiatesWithEveryBlockLengthAHostMayGiveOrNone)
+{
+    const auto library = juce::File (lv2Bundle).getChildFile ("libOA VoRidod.so");
+    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    const auto descriptorFunction = reinterpret_cast<LV2_Descriptor_Function> (dlsym (handle, "lv2_descriptor"));
+    ASSERT_NE (descriptorFunction, nullptr);
+    const LV2_Descriptor* descriptor = descriptorFunction (0);
+    ASSERT_NE (descriptor, nullptr);
+
+    // The ports' values: every parameter at its default, slot 4 in De-Ess.
+    std::vector<float> parameterPorts;
+    {
+        const juce::ScopedJuceInitialiser_GUI juce;
+        KivoAudioProcessor processor;
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+            ASSERT_NE (ranged, nullptr);
+            const auto id = ranged->getParameterID();
+            parameterPorts.push_back (
+                id == "on3" || id == "deess3" ? 1.0f : ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        }
+    }
+    const auto expected = renderWithKivoHost (bundle, { "--set", "on3=on", "--set", "deess3=on" });
+    const auto original = readWav (input);
+    const int length = original.getNumSamples();
+
+    UridMap urids;
+    const int32_t int32Length = 256;
+    const int64_t int64Length = 256;
+    const struct
+    {
+        const char* name;
+        bool withMap;
+        const char* key;
+        LV2_URID type;
+        uint32_t size;
+        const void* value;
+    } cases[] {
+        { "no features at all", false, nullptr, 0, 0, nullptr },
+        { "a URID map only", true, nullptr, 0, 0, nullptr },
+        { "maxBlockLength as a 4-byte atom:Int", true, LV2_BUF_SIZE__maxBlockLength, urids.map (LV2_ATOM__Int), 4,
+          &int32Length },
+        { "maxBlockLength as an 8-byte atom:Int", true, LV2_BUF_SIZE__maxBlockLength, urids.map (LV2_ATOM__Int), 8,
+          &int64Length },
+        { "maxBlockLength as atom:Long", true, LV2_BUF_SIZE__maxBlockLength, urids.map (LV2_ATOM__Long), 8,
+          &int64Length },
+        { "only nominalBlockLength", true, LV2_BUF_SIZE__nominalBlockLength, urids.map (LV2_ATOM__Int), 4,
+          &int32Length },
+    };
+    for (const auto& c : cases)
+    {
+        LV2_Options_Option options[] { { LV2_OPTIONS_INSTANCE, 0, c.key != nullptr ? urids.map (c.key) : 0, c.size,
+                                         c.type, c.value },
+                                       { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+        const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
+        const LV2_Feature optionsFeature { LV2_OPTIONS__options, options };
+        const LV2_Feature bounded { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        std::vector<const LV2_Feature*> features;
+        if (c.withMap)
+            features.push_back (&mapFeature);
+        if (c.key != nullptr)
+            features.insert (features.end(), { &optionsFeature, &bounded });
+        features.push_back (nullptr);
+
+        LV2_Handle instance = descriptor->instantiate (descriptor, 48000.0, lv2Bundle.toRawUTF8(), features.data());
+        ASSERT_NE (instance, nullptr) << c.name;
+
+        juce::AudioBuffer<float> output (2, length);
+        auto ports = parameterPorts;
+        float latency = 0.0f, freeWheeling = 1.0f, enabled = 1.0f;
+        std::vector<float> gainReduction (numSlots, -1.0f);
+        descriptor->connect_port (instance, 4, nullptr);
+        descriptor->connect_port (instance, 5, nullptr);
+        descriptor->connect_port (instance, 6, &latency);
+        descriptor->connect_port (instance, 7, &freeWheeling);
+        descriptor->connect_port (instance, 8, &enabled);
+        for (size_t p = 0; p < ports.size(); ++p)
+            descriptor->connect_port (instance, firstParameterPort + static_cast<uint32_t> (p), &ports[p]);
+        for (size_t s = 0; s < gainReduction.size(); ++s)
+            descriptor->connect_port (instance, firstParameterPort + static_cast<uint32_t> (ports.size() + s),
+                                      &gainReduction[s]);
+
+        // A first run longer than any block the plug-in prepares for, then runs of 1024
+        // (ports are connected at their start), with the meters read after each.
+        descriptor->activate (instance);
+        float deepestCut[2] {};
+        for (int done = 0; done < length;)
+        {
+            const int run = done == 0 ? 20000 : std::min (1024, length - done);
+            for (uint32_t port = 0; port < 4; ++port)
+            {
+                auto* audio = port < 2 ? const_cast<float*> (original.getReadPointer (static_cast<int> (port), done))
+                                       : output.getWritePointer (static_cast<int> (port) - 2, done);
+                descriptor->connect_port (instance, port, audio);
+            }
+            descriptor->run (instance, static_cast<uint32_t> (run));
+            deepestCut[0] = std::max (deepestCut[0], gainReduction[0]);
+            deepestCut[1] = std::max (deepestCut[1], gainReduction[3]);
+            done += run;
+        }
+        descriptor->deactivate (instance);
+        descriptor->cleanup (instance);
+
+        EXPECT_TRUE (bitIdentical (expected, output)) << c.name;
+        EXPECT_EQ (deepestCut[0], 0.0f) << c.name << ": slot 1's meter";
+        EXPECT_GT (deepestCut[1], 1.0f) << c.name << ": slot 4's meter";
+    }
+    dlclose (handle);
+}
