@@ -2,9 +2,9 @@
 // DAW's preset browser offers.
 
 #include "CommandLine.h"
-#include "core/NamedPresets.h"
 #include "PluginLoader.h"
 #include "PluginSettings.h"
+#include "core/NamedPresets.h"
 
 namespace
 {
