@@ -278,6 +278,28 @@ TEST_F (Lv2Test, ArdourSavesAStateThatGivesTheSameSound)
          { "plugin: OA VoRidod by Ostrel Audio, Dynamics Plugin\n", "preset: Kivo Test\n", "reopened: OA VoRidod\n" })
         EXPECT_TRUE (result.output.contains (line)) << "missing: " << line << "\n" << result.output;
 
+    // Ardour's own controls read what the plug-in holds, each parameter once.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    KivoAudioProcessor processor;
+    for (int i = 0; i + 1 < options.size(); i += 2)
+        if (options[i] == "--set")
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (
+                processor.parameters.getParameter (options[i + 1].upToFirstOccurrenceOf ("=", false, false)));
+            ASSERT_NE (parameter, nullptr) << options[i + 1];
+            parameter->setValueNotifyingHost (
+                parameter->getValueForText (options[i + 1].fromFirstOccurrenceOf ("=", false, false)));
+        }
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto marker = "control: " + ranged->getName (100) + "=";
+        EXPECT_EQ (result.output.indexOf (marker), result.output.lastIndexOf (marker)) << marker;
+        const auto shown = result.output.fromFirstOccurrenceOf (marker, false, false).upToFirstOccurrenceOf ("\n", false, false);
+        ASSERT_TRUE (shown.isNotEmpty()) << marker << "\n" << result.output;
+        EXPECT_FLOAT_EQ (shown.getFloatValue(), ranged->convertFrom0to1 (ranged->getValue())) << marker;
+    }
+
     const auto saved = session.findChildFiles (juce::File::findFiles, true, "state.ttl");
     ASSERT_EQ (saved.size(), 1) << result.output;
     EXPECT_TRUE (

@@ -1,6 +1,7 @@
 -- Ardour's headless Lua session: finds the LV2 plug-in by URI, loads the preset named in
 -- KIVO_ARDOUR_PRESET, puts the plug-in on a track, saves the session (with the plug-in's
--- state) in KIVO_ARDOUR_SESSION and opens it again.
+-- state) in KIVO_ARDOUR_SESSION and opens it again, and prints what its own controls of the
+-- plug-in read then.
 local folder = os.getenv ("KIVO_ARDOUR_SESSION")
 AudioEngine:set_backend ("None (Dummy)", "", "")
 
@@ -23,5 +24,18 @@ close_session ()
 
 s = load_session (folder, "voice")
 assert (s, "the saved session did not open")
-print ("reopened: " .. s:route_by_name ("voice"):nth_plugin (0):name ())
+local reopened = s:route_by_name ("voice"):nth_plugin (0)
+print ("reopened: " .. reopened:name ())
+local insert = reopened:to_insert ()
+plugin = insert:plugin (0)
+local control = 0 -- Ardour numbers the control ports, outputs among them
+for port = 0, plugin:parameter_count () - 1 do
+  if plugin:parameter_is_control (port) then
+    if plugin:parameter_is_input (port) then
+      local value, _ = ARDOUR.LuaAPI.get_plugin_insert_param (insert, control, false)
+      print (string.format ("control: %s=%.9g", plugin:parameter_label (port), value))
+    end
+    control = control + 1
+  end
+end
 close_session ()
