@@ -295,7 +295,8 @@ TEST_F (Lv2Test, ArdourSavesAStateThatGivesTheSameSound)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         const auto marker = "control: " + ranged->getName (100) + "=";
         EXPECT_EQ (result.output.indexOf (marker), result.output.lastIndexOf (marker)) << marker;
-        const auto shown = result.output.fromFirstOccurrenceOf (marker, false, false).upToFirstOccurrenceOf ("\n", false, false);
+        const auto shown =
+            result.output.fromFirstOccurrenceOf (marker, false, false).upToFirstOccurrenceOf ("\n", false, false);
         ASSERT_TRUE (shown.isNotEmpty()) << marker << "\n" << result.output;
         EXPECT_FLOAT_EQ (shown.getFloatValue(), ranged->convertFrom0to1 (ranged->getValue())) << marker;
     }

@@ -1,10 +1,13 @@
 // kivo-host editor: the plug-in's editor in a window for a while, with a test signal
 // playing through it; it can open and close it repeatedly, save a screenshot and check that
-// a click leaves the keyboard with the host.
+// a click leaves the keyboard with the host. At the end it lists the parameters the host then
+// holds away from their defaults: what a click in the editor told the host.
 
 #include "CommandLine.h"
 #include "EditorWindow.h"
 #include "PluginLoader.h"
+
+#include <iostream>
 
 int runEditor (const juce::StringArray& args)
 {
@@ -60,5 +63,9 @@ int runEditor (const juce::StringArray& args)
     plugin->instance->releaseResources();
     if (error.isNotEmpty())
         fail (error);
+    for (auto* parameter : plugin->instance->getParameters())
+        if (parameter->getCurrentValueAsText() != parameter->getText (parameter->getDefaultValue(), 100))
+            std::cout << "the host holds " << parameter->getName (100) << " = " << parameter->getCurrentValueAsText()
+                      << "\n";
     return exitOk;
 }

@@ -1,0 +1,32 @@
+#include "TestWindow.h"
+
+#include <X11/Xlib.h>
+
+#include <initializer_list>
+
+TestWindow::TestWindow()
+{
+    auto* x = XOpenDisplay (nullptr);
+    if (x == nullptr)
+        return;
+    display = x;
+    // The atoms a desktop's window manager creates: JUCE looks some of them up without
+    // creating them, and sets properties with them.
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
+                              "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+                              "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
+                              "_NET_WM_ALLOWED_ACTIONS", "_MOTIF_WM_HINTS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA" })
+        XInternAtom (x, name, False);
+    window = XCreateSimpleWindow (x, DefaultRootWindow (x), 0, 0, 1000, 700, 0, 0, 0);
+    XMapWindow (x, window);
+    XFlush (x);
+}
+
+TestWindow::~TestWindow()
+{
+    if (display == nullptr)
+        return;
+    auto* x = static_cast<Display*> (display);
+    XDestroyWindow (x, window);
+    XCloseDisplay (x);
+}

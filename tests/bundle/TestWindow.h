@@ -1,0 +1,14 @@
+#pragma once
+
+// A top-level X window to embed an editor in, on the display DISPLAY names, made as on a
+// desktop (kept apart from Xlib's macros, which clash with the test framework's names).
+struct TestWindow
+{
+    TestWindow();
+    ~TestWindow();
+
+    bool isOpen() const noexcept { return window != 0; }
+
+    void* display = nullptr;
+    unsigned long window = 0;
+};
