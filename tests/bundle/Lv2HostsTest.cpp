@@ -3,13 +3,13 @@
 // renders of the same file and settings.
 #include "BitIdentical.h"
 #include "BundleFixture.h"
+#include "Lv2TestHost.h"
 #include "PluginProcessor.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 
@@ -24,10 +24,6 @@ namespace
 {
 constexpr auto pluginUri = "urn:ostrel-audio:oa-voridod";
 
-// The fixed ports before the parameters: four audio ports, the two atom ports, latency,
-// freeWheeling and enabled.
-constexpr uint32_t firstParameterPort = 9;
-
 juce::String installedTool (const char* name)
 {
     for (const auto* folder : { "/usr/bin/", "/usr/local/bin/" })
@@ -35,21 +31,6 @@ juce::String installedTool (const char* name)
             return juce::String (folder) + name;
     return {};
 }
-
-// A URID map for the instances this test creates.
-struct UridMap
-{
-    std::map<std::string, LV2_URID> urids;
-    LV2_URID_Map feature {
-        this,
-        [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
-        {
-            auto& self = *static_cast<UridMap*> (handle);
-            return self.urids.emplace (uri, static_cast<LV2_URID> (self.urids.size() + 1)).first->second;
-        }
-    };
-    LV2_URID map (const char* uri) { return feature.map (feature.handle, uri); }
-};
 } // namespace
 
 struct Lv2Hosts : BundleTest

@@ -1,6 +1,7 @@
 // The LV2 editor tells the host: a host of our own on the bundle's library (under Xvfb), with
 // the editor embedded in a window of its own. What the editor's processor holds that the
 // host's ports do not is written to those ports; a host in step gets nothing written.
+#include "Lv2TestHost.h"
 #include "PluginProcessor.h"
 #include "TestWindow.h"
 
@@ -9,7 +10,6 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,22 +22,6 @@
 
 namespace
 {
-constexpr uint32_t firstParameterPort = 9; // after the audio, atom, latency, freeWheeling and enabled ports
-
-struct UridMap
-{
-    std::map<std::string, LV2_URID> urids;
-    LV2_URID_Map feature {
-        this,
-        [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
-        {
-            auto& self = *static_cast<UridMap*> (handle);
-            return self.urids.emplace (uri, static_cast<LV2_URID> (self.urids.size() + 1)).first->second;
-        }
-    };
-    LV2_URID map (const char* uri) { return feature.map (feature.handle, uri); }
-};
-
 // The state the plug-in stored, handed back on restore.
 struct StoredState
 {
