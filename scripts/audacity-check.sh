@@ -11,6 +11,7 @@ cd "$root"
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 command -v audacity >/dev/null || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends audacity
 command -v Xvfb >/dev/null || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb
+command -v xdotool >/dev/null || as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xdotool
 
 bundle="$root/build/$preset/source/KivoPlugin_artefacts/Release/LV2/OA VoRidod.lv2"
 host="$root/build/$preset/tools/kivo-host"
@@ -40,28 +41,8 @@ Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
 pids+=($!)
 to=/tmp/audacity_script_pipe.to.$(id -u)
 from=/tmp/audacity_script_pipe.from.$(id -u)
-start_audacity() {
-  rm -f "$to" "$from"
-  DISPLAY=$display audacity >"$work/audacity.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 1 60); do [ -p "$from" ] && break; sleep 1; done
-  [ -p "$from" ] || { echo "no scripting pipe: is mod-script-pipe loaded?" >&2; exit 1; }
-  sleep 3
-}
-# The first start scans the plug-ins and makes the pipes anew afterwards: start again.
-start_audacity
-kill "${pids[-1]}"; sleep 2
-start_audacity
-
-registry="$HOME/.config/audacity/pluginregistry.cfg"
-if grep -A12 "Path=urn:ostrel-audio:oa-voridod" "$registry" | grep -q "Valid=1"; then
-  echo "scan: OA VoRidod registered as valid (no \"Incompatible plugin(s)\" message)"
-else
-  echo "scan: OA VoRidod not registered as valid"
-fi
-
 pipe() {
-  timeout 60 python3 - "$to" "$from" "$@" <<'EOF'
+  timeout "${pipe_seconds:-60}" python3 - "$to" "$from" "$@" <<'EOF'
 import sys, time
 to = open(sys.argv[1], 'w')
 fr = open(sys.argv[2], 'rb', buffering=0)
@@ -76,6 +57,38 @@ for command in sys.argv[3:]:
     sys.stdout.write(reply.decode('utf-8', 'replace'))
 EOF
 }
+
+# Audacity's temporary projects: one left by a killed Audacity brings up Crash Recovery.
+rm -rf "/var/tmp/audacity-$(id -un)"
+start_audacity() {
+  rm -f "$to" "$from"
+  DISPLAY=$display audacity >"$work/audacity.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 60); do [ -p "$from" ] && break; sleep 1; done
+  [ -p "$from" ] || { echo "no scripting pipe: is mod-script-pipe loaded?" >&2; exit 1; }
+  sleep 4
+  # The welcome dialog comes up at every start and holds the commands back.
+  for w in $(DISPLAY=$display xdotool search --name "Welcome to Audacity" 2>/dev/null); do
+    DISPLAY=$display xdotool windowclose "$w"
+  done
+  sleep 1
+}
+
+# The first start scans the plug-ins and makes the pipes anew afterwards: quit, or stop it and
+# clear its temporary project (which would bring up Crash Recovery), and start again.
+start_audacity
+pipe_seconds=15 pipe 'Exit:' >/dev/null 2>&1 || true
+for _ in $(seq 1 10); do kill -0 "${pids[-1]}" 2>/dev/null || break; sleep 1; done
+kill -9 "${pids[-1]}" 2>/dev/null && wait "${pids[-1]}" 2>/dev/null || true
+rm -rf "/var/tmp/audacity-$(id -un)"
+start_audacity
+
+registry="$HOME/.config/audacity/pluginregistry.cfg"
+if grep -A12 "Path=urn:ostrel-audio:oa-voridod" "$registry" | grep -q "Valid=1"; then
+  echo "scan: OA VoRidod registered as valid (no \"Incompatible plugin(s)\" message)"
+else
+  echo "scan: OA VoRidod not registered as valid"
+fi
 
 menus=$(pipe 'GetInfo: Type=Menus Format=Brief')
 if grep -q '"OA VoRidod..."' <<<"$menus"; then echo "menu: Effect > OA VoRidod..."; else echo "menu: not in the Effect menu"; fi
@@ -105,3 +118,10 @@ if [ -f "$work/audacity.wav" ]; then
 else
   echo "apply: no export; Audacity said:"; cat "$work/apply.log"
 fi
+
+# For comparison, an LV2 effect of Ardour's applied the same way to the same selection.
+if grep -q '"ACE Delay..."' <<<"$menus"; then
+  pipe 'SelectAll:' 'AceDelay:' "Export2: Filename=$work/ace.wav NumChannels=2" >/dev/null || true
+  [ -f "$work/ace.wav" ] && echo "apply: ACE Delay the same way, peak difference to before $(peak "$work/ace.wav" "$work/audacity.wav")"
+fi
+pipe 'Exit:' >/dev/null || true
