@@ -2,7 +2,8 @@
 # The LV2 bundle in Audacity (Debian's 3.2, which hosts LV2 only), headless under Xvfb and
 # driven through its mod-script-pipe module: does the first scan take the plug-in without an
 # "Incompatible plugin(s)" message, is it in the Effect menu with our presets, and what does
-# applying it to a file give against kivo-host's render of the same settings.
+# applying it to a file give against kivo-host's render of the same settings (and an effect of
+# Ardour's applied the same way, for comparison).
 # Not part of CTest: Audacity's dialogs can block the pipe. Usage: scripts/audacity-check.sh
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -119,9 +120,13 @@ else
   echo "apply: no export; Audacity said:"; cat "$work/apply.log"
 fi
 
-# For comparison, an LV2 effect of Ardour's applied the same way to the same selection.
+# For comparison, Ardour's ACE Delay applied the same way with its output gain at -60 dB: in
+# Audacity 3.2 the export comes out at the gain's default, 0 dB, so a scripted Apply runs an
+# LV2 effect with its defaults, whatever the command gives.
 if grep -q '"ACE Delay..."' <<<"$menus"; then
-  pipe 'SelectAll:' 'AceDelay:' "Export2: Filename=$work/ace.wav NumChannels=2" >/dev/null || true
-  [ -f "$work/ace.wav" ] && echo "apply: ACE Delay the same way, peak difference to before $(peak "$work/ace.wav" "$work/audacity.wav")"
+  pipe 'SelectAll:' 'AceDelay: Invert=0 "Sync BPM"=0 Time=160 Divisor=4 "Dry/Wet"=50 Feedback=20 LPF=6000 "Output Gain"=-60 Enable=1' \
+    "Export2: Filename=$work/ace.wav NumChannels=2" >/dev/null || true
+  level() { sox "$1" -n stat 2>&1 | sed -n 's/^Maximum amplitude: *//p'; }
+  [ -f "$work/ace.wav" ] && echo "apply: ACE Delay told \"Output Gain\"=-60: peak $(level "$work/ace.wav") (before: $(level "$work/audacity.wav"))"
 fi
 pipe 'Exit:' >/dev/null || true
