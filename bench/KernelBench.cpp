@@ -1,8 +1,8 @@
 // The two per-sample kernels of the audio path on their own, per 512-sample block, to
 // show where processBlock's time goes.
+#include "core/Levels.h"
 #include "dsp/BellChain.h"
 #include "dsp/DetectorBank.h"
-#include "dsp/Levels.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 #include "KivoProcessorInspector.h"
 #include "ParameterLayout.h"
 
-#include "dsp/SupportedSampleRate.h"
+#include "core/SupportedSampleRate.h"
 
 #include <juce_events/juce_events.h>
 

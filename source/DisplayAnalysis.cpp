@@ -1,15 +1,16 @@
 #include "DisplayAnalysis.h"
 
 #include "analysis/SpectrumSmoothing.h"
-#include "dsp/SupportedSampleRate.h"
+#include "core/SupportedSampleRate.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// While no audio comes, the spectra hold for 150 ms, then fall one step every 30 ms.
-constexpr juce::uint32 holdMs = 151;
+// While no audio comes, the spectra hold through the 150th millisecond, fall one step at the
+// 151st and one every 30 ms after it.
+constexpr juce::uint32 holdMs = 151; // the first millisecond that falls
 constexpr juce::uint32 decayIntervalMs = 30;
 } // namespace
 

@@ -12,7 +12,7 @@
 
 // What only a display shows, worked out off the audio thread while a display is open: the
 // output spectrum, and the display band levels of both spectra from the frames the audio
-// thread hands over; while no new frame comes, the spectra hold for 150 ms, then fall.
+// thread hands over; while no new frame comes, the spectra hold through 150 ms, then fall.
 class DisplayAnalysis
 {
 public:
@@ -24,7 +24,7 @@ public:
     // No display is open: the output spectrum starts afresh with the next frame.
     void pause() noexcept { outputFollows = false; }
 
-    // The millisecond clock of the 150 ms hold and 30 ms decay steps. Tests replace it, with
+    // The millisecond clock of the hold and the 30 ms decay steps. Tests replace it, with
     // the thread stopped, to step through time without sleeping.
     using MillisecondClock = juce::uint32 (*)();
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;

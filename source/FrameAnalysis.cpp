@@ -5,8 +5,8 @@
 #include "analysis/ProposalRules.h"
 #include "analysis/SpectrumLayout.h"
 #include "analysis/SpectrumSmoothing.h"
-#include "dsp/BandEdges.h"
-#include "dsp/SupportedSampleRate.h"
+#include "core/BandEdges.h"
+#include "core/SupportedSampleRate.h"
 
 #include <algorithm>
 #include <cmath>

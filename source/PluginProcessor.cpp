@@ -2,9 +2,9 @@
 
 #include "ParameterLayout.h"
 #include "SavedState.h"
+#include "core/Levels.h"
+#include "core/SupportedSampleRate.h"
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/Levels.h"
-#include "dsp/SupportedSampleRate.h"
 #include "ui/PluginEditor.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "FullAutoAssignment.h"
 
-#include "dsp/BandEdges.h"
+#include "core/BandEdges.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "BandDetector.h"
 
 #include "EnvelopeFollower.h"
-#include "Levels.h"
+#include "core/Levels.h"
 
 #include <algorithm>
 #include <cmath>

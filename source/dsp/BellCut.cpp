@@ -1,6 +1,6 @@
 #include "BellCut.h"
 
-#include "Levels.h"
+#include "core/Levels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "DetectorBank.h"
 #include "EnvelopeFollower.h"
 #include "GainComputer.h"
-#include "Levels.h"
+#include "core/Levels.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "SlotSettings.h"
 
-#include "BandEdges.h"
-#include "Levels.h"
 #include "SlotParameters.h"
+#include "core/BandEdges.h"
+#include "core/Levels.h"
 
 #include <algorithm>
 #include <cmath>

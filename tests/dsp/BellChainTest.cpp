@@ -1,5 +1,5 @@
 #include "dsp/BellChain.h"
-#include "dsp/Levels.h"
+#include "core/Levels.h"
 
 #include <gtest/gtest.h>
 

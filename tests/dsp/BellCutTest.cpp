@@ -1,6 +1,6 @@
 #include "dsp/BellCut.h"
 #include "SignalHelpers.h"
-#include "dsp/Levels.h"
+#include "core/Levels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/DetectorBank.h"
+#include "core/Levels.h"
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/Levels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/GainComputer.h"
+#include "core/Levels.h"
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/Levels.h"
 
 #include <gtest/gtest.h>
 

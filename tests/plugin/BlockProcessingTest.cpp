@@ -1,6 +1,6 @@
 #include "BitIdentical.h"
 #include "ProcessorFixture.h"
-#include "dsp/Levels.h"
+#include "core/Levels.h"
 
 #include <limits>
 #include <random>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Levels.h"
+#include "core/Levels.h"
 
 // The edges of a slot's band as the Low Cut and Hi Cut give them: the low edge within
 // 40 Hz .. 17 kHz, the high edge at least 1.15 times above it and at most 20 kHz, so that
