@@ -195,19 +195,9 @@ TEST_F (Lv2Hosts, InstantiatesWithEveryBlockLengthAHostMayGiveOrNone)
         ASSERT_NE (instance, nullptr) << c.name;
 
         juce::AudioBuffer<float> output (2, length);
-        auto ports = parameterPorts;
-        float latency = 0.0f, freeWheeling = 1.0f, enabled = 1.0f;
-        std::vector<float> gainReduction (numSlots, -1.0f);
-        descriptor->connect_port (instance, 4, nullptr);
-        descriptor->connect_port (instance, 5, nullptr);
-        descriptor->connect_port (instance, 6, &latency);
-        descriptor->connect_port (instance, 7, &freeWheeling);
-        descriptor->connect_port (instance, 8, &enabled);
-        for (size_t p = 0; p < ports.size(); ++p)
-            descriptor->connect_port (instance, firstParameterPort + static_cast<uint32_t> (p), &ports[p]);
-        for (size_t s = 0; s < gainReduction.size(); ++s)
-            descriptor->connect_port (instance, firstParameterPort + static_cast<uint32_t> (ports.size() + s),
-                                      &gainReduction[s]);
+        ControlPorts ports { parameterPorts };
+        ports.freeWheeling = 1.0f;
+        ports.connect (*descriptor, instance);
 
         // A first run longer than any block the plug-in prepares for, then runs of 1024
         // (ports are connected at their start), with the meters read after each.
@@ -223,8 +213,8 @@ TEST_F (Lv2Hosts, InstantiatesWithEveryBlockLengthAHostMayGiveOrNone)
                 descriptor->connect_port (instance, port, audio);
             }
             descriptor->run (instance, static_cast<uint32_t> (run));
-            deepestCut[0] = std::max (deepestCut[0], gainReduction[0]);
-            deepestCut[1] = std::max (deepestCut[1], gainReduction[3]);
+            deepestCut[0] = std::max (deepestCut[0], ports.meters[0]);
+            deepestCut[1] = std::max (deepestCut[1], ports.meters[3]);
             done += run;
         }
         descriptor->deactivate (instance);

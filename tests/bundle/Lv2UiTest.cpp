@@ -63,7 +63,7 @@ struct PortWrites
 TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
 {
     // Every parameter's default, as a host's ports start, and where on0 and depth0 lie.
-    std::vector<float> ports;
+    ControlPorts ports;
     uint32_t on0 = 0, depth0 = 0;
     {
         // No JUCE GUI here: the plug-in's own JUCE is the one that talks to the X server.
@@ -72,13 +72,12 @@ TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
             ASSERT_NE (ranged, nullptr);
-            const auto port = firstParameterPort + static_cast<uint32_t> (ports.size());
+            const auto port = firstParameterPort + static_cast<uint32_t> (ports.parameters.size());
             on0 = ranged->getParameterID() == "on0" ? port : on0;
             depth0 = ranged->getParameterID() == "depth0" ? port : depth0;
-            ports.push_back (ranged->convertFrom0to1 (ranged->getDefaultValue()));
+            ports.parameters.push_back (ranged->convertFrom0to1 (ranged->getDefaultValue()));
         }
     }
-    const auto portValue = [&] (uint32_t port) -> float& { return ports[port - firstParameterPort]; };
 
     const juce::String bundle = KIVO_LV2_BUNDLE_PATH;
     void* library = dlopen ((bundle + "/libOA VoRidod.so").toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -96,31 +95,21 @@ TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
     LV2_Handle instance = plugin->instantiate (plugin, 48000.0, bundle.toRawUTF8(), pluginFeatures);
     ASSERT_NE (instance, nullptr);
     std::vector<float> silence (64, 0.0f), output (64, 0.0f);
-    float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     for (uint32_t port = 0; port < 4; ++port)
         plugin->connect_port (instance, port, port < 2 ? silence.data() : output.data());
-    plugin->connect_port (instance, 4, nullptr);
-    plugin->connect_port (instance, 5, nullptr);
-    plugin->connect_port (instance, 6, &latency);
-    plugin->connect_port (instance, 7, &freeWheeling);
-    plugin->connect_port (instance, 8, &enabled);
-    for (size_t p = 0; p < ports.size(); ++p)
-        plugin->connect_port (instance, firstParameterPort + static_cast<uint32_t> (p), &ports[p]);
-    float meters[4] {};
-    for (uint32_t s = 0; s < 4; ++s)
-        plugin->connect_port (instance, firstParameterPort + static_cast<uint32_t> (ports.size()) + s, &meters[s]);
+    ports.connect (*plugin, instance);
     plugin->activate (instance);
 
     // A state with slot 1 on at 12 dB, stored from the plug-in; then the ports go back.
     const auto* state = static_cast<const LV2_State_Interface*> (plugin->extension_data (LV2_STATE__interface));
     ASSERT_NE (state, nullptr);
     StoredState stored;
-    portValue (on0) = 1.0f;
-    portValue (depth0) = 12.0f;
+    ports.parameterAtPort (on0) = 1.0f;
+    ports.parameterAtPort (depth0) = 12.0f;
     plugin->run (instance, 64);
     ASSERT_EQ (state->save (instance, StoredState::store, &stored, 0, nullptr), LV2_STATE_SUCCESS);
-    portValue (on0) = 0.0f;
-    portValue (depth0) = 6.0f;
+    ports.parameterAtPort (on0) = 0.0f;
+    ports.parameterAtPort (depth0) = 6.0f;
     plugin->run (instance, 64);
 
     // The editor in a window of ours, told every port's value as hosts do.
@@ -135,8 +124,9 @@ TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
     ASSERT_NE (editor, nullptr);
     const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
     ASSERT_NE (idle, nullptr);
-    for (size_t p = 0; p < ports.size(); ++p)
-        ui->port_event (editor, firstParameterPort + static_cast<uint32_t> (p), sizeof (float), 0, &ports[p]);
+    for (size_t p = 0; p < ports.parameters.size(); ++p)
+        ui->port_event (editor, firstParameterPort + static_cast<uint32_t> (p), sizeof (float), 0,
+                        &ports.parameters[p]);
     const auto idleAWhile = [&]
     {
         for (int i = 0; i < 20; ++i)
