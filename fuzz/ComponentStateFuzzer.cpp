@@ -1,7 +1,7 @@
 // IComponent::setState of the built bundle, loaded the way a DAW loads it, with mutated
 // streams: raw bytes, a real state with a mutated tail, and JUCE's "JUCEPrivateData"
 // trailer with any size. The plug-in must neither crash nor stop giving its state.
-#include "PluginLoader.h"
+#include "hosting/PluginLoader.h"
 
 #include <cstdint>
 #include <cstdio>

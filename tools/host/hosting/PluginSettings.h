@@ -1,0 +1,25 @@
+#pragma once
+
+#include "hosting/PluginLoader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The settings a render starts from (a named preset, a component state or a .vstpreset
+// file, at most one of them) and the parameters it sets on top (--set).
+struct PluginSettings
+{
+    juce::String presetName;
+    juce::File state, vstPreset;
+    juce::StringArray changes; // ID=VALUE
+};
+
+// Applies `settings` to a fresh instance; throws a Failure when one cannot be applied.
+void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings);
+
+// Hands parameter changes made before processing to the plug-in's processor (it takes them
+// with the audio), so that its state and presets show them: one silent block.
+void settleSettings (juce::AudioPluginInstance& instance);
+
+// Writes the component state, or the settings as a .vstpreset file; throws a Failure.
+void saveStateFile (juce::AudioPluginInstance& instance, const juce::File& file);
+void saveVstPresetFile (juce::AudioPluginInstance& instance, const juce::File& file);
