@@ -18,13 +18,13 @@ StatusWords wordsFor (BatchItem::Status status)
 {
     switch (status)
     {
-        case BatchItem::Status::rendered:
-            return { "ok", "ok      ", "ok" };
-        case BatchItem::Status::kept:
-            return { "kept", "kept    ", "kept: " };
-        case BatchItem::Status::waiting: // only ever reported when something went wrong
-        case BatchItem::Status::failed:
-            break;
+    case BatchItem::Status::rendered:
+        return { "ok", "ok      ", "ok" };
+    case BatchItem::Status::kept:
+        return { "kept", "kept    ", "kept: " };
+    case BatchItem::Status::waiting: // only ever reported when something went wrong
+    case BatchItem::Status::failed:
+        break;
     }
     return { "failed", "FAILED  ", "FAILED: " };
 }
