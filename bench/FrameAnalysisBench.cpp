@@ -14,6 +14,8 @@
 #include <cmath>
 #include <random>
 
+using namespace kivo;
+
 namespace
 {
 // A resonant, sibilant signal: noise, four resonances and a 7 kHz whistle every third 100 ms.

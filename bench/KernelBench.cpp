@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace kivo;
+
 namespace
 {
 constexpr float fs = 48000.0f;

@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+using namespace kivo;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;

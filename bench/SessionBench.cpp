@@ -25,6 +25,8 @@
 #include <sys/resource.h>
 #include <time.h>
 
+using namespace kivo;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace kivo;
+
 namespace
 {
 struct Reader

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+using namespace kivo;
+
 namespace
 {
 struct Harness

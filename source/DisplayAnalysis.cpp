@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 // While no audio comes, the spectra hold through the 150th millisecond, fall one step at the
@@ -83,3 +85,4 @@ void DisplayAnalysis::publishBandLevels() noexcept
     computeDisplayBandLevels (displayBands.data(), inputSpectrumDb.data(), exchange.inputBandDb);
     computeDisplayBandLevels (displayBands.data(), outputSpectrumDb.data(), exchange.outputBandDb);
 }
+} // namespace kivo

@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+namespace kivo
+{
 // What only a display shows, worked out off the audio thread while a display is open: the
 // output spectrum, and the display band levels of both spectra from the frames the audio
 // thread hands over; while no new frame comes, the spectra hold through 150 ms, then fall.
@@ -50,3 +52,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DisplayAnalysis)
 };
+} // namespace kivo

@@ -6,6 +6,8 @@
 #include <fftw3.h>
 #endif
 
+namespace kivo
+{
 namespace
 {
 std::atomic<int> liveUsers { 0 };
@@ -27,3 +29,4 @@ struct CleanupOnUnload
 FftwUser::FftwUser() { liveUsers.fetch_add (1); }
 
 FftwUser::~FftwUser() { liveUsers.fetch_sub (1); }
+} // namespace kivo

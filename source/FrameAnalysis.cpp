@@ -1,16 +1,18 @@
 #include "FrameAnalysis.h"
 
-#include "SlotParameters.h"
 #include "analysis/FullAutoAssignment.h"
 #include "analysis/ProposalRules.h"
 #include "analysis/SpectrumLayout.h"
 #include "analysis/SpectrumSmoothing.h"
 #include "core/BandEdges.h"
+#include "core/SlotParameters.h"
 #include "core/SupportedSampleRate.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 static_assert (FrameFft::points == fftPoints && FrameHistory::length == fftPoints);
 
 FrameAnalysis::FrameAnalysis()
@@ -175,3 +177,4 @@ const BandMeasure& FrameAnalysis::measuredBand (float binHz, float lowHz, float 
     measureBins (measured, spectrumDb.data(), medianScratch.data());
     return measured;
 }
+} // namespace kivo

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "FrameFft.h"
-#include "SlotTypes.h"
 #include "analysis/FullAutoTarget.h"
 #include "analysis/SibilanceDetector.h"
 #include "analysis/SlotTracker.h"
 #include "analysis/WindowMedians.h"
 #include "core/FrameHistory.h"
+#include "core/SlotModel.h"
 
 #include <array>
 #include <memory>
 #include <vector>
 
+namespace kivo
+{
 // The analysis that steers the slots, run by the audio thread in the stream itself: after
 // every 512 input samples a frame pass transforms the latest 2048, smooths the spectrum and
 // derives the sibilance band, the full-auto bands and the tracking of every slot that is on.
@@ -73,3 +75,4 @@ private:
 
     friend struct KivoProcessorInspector; // test access to the analysis state
 };
+} // namespace kivo

@@ -14,7 +14,13 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#else
+#include <juce_dsp/juce_dsp.h>
+#endif
 
+namespace kivo
+{
+#if JUCE_DSP_USE_STATIC_FFTW
 namespace
 {
 // FFTW's planner is not thread-safe, and hosts create instances on several threads at once.
@@ -70,8 +76,6 @@ struct FrameFft::Engine
     }
 };
 #else
-#include <juce_dsp/juce_dsp.h>
-
 // JUCE's own engine, for builds without FFTW: it needs no buffer beyond the caller's.
 struct FrameFft::Engine
 {
@@ -100,3 +104,4 @@ std::vector<float> FrameFft::window()
         w[static_cast<size_t> (i)] = 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f);
     return w;
 }
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+namespace kivo
+{
 // The analysis' 2048-point forward transform of a real frame, reduced to magnitudes.
 //
 // With FFTW, its plan and aligned buffers are made beforehand and a transform touches no
@@ -30,3 +32,4 @@ private:
     struct Engine;
     std::unique_ptr<Engine> engine;
 };
+} // namespace kivo

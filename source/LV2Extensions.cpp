@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kivo
+{
 namespace
 {
 constexpr float meterRangeDb = 24.0f; // a slot's deepest cut
@@ -48,3 +50,4 @@ std::vector<juce::LV2ClientExtensions::Preset> KivoAudioProcessor::getLV2Presets
     }
     return presets;
 }
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 juce::NormalisableRange<float> rangeOf (const SlotParameterInfo& info)
@@ -93,3 +95,4 @@ float frequencyFromText (const juce::String& text)
     // Nonsense must not become a NaN frequency; the range then snaps it to its bottom.
     return std::isfinite (hz) ? hz : 0.0f;
 }
+} // namespace kivo

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "SlotParameters.h"
+#include "core/SlotParameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace kivo
+{
 // The plug-in's 40 parameters as JUCE's parameter tree holds them, built from the slot
 // parameter table, with their value texts.
 
@@ -20,3 +22,4 @@ juce::String millisecondsNumber (float ms); // one decimal below 10 ms, else a w
 juce::String decibelsText (float db);
 juce::String plainNumberText (float value);
 float frequencyFromText (const juce::String& text);
+} // namespace kivo

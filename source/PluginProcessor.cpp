@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 juce::AudioProcessorValueTreeState::ParameterLayout KivoAudioProcessor::createLayout()
 {
     return createParameterLayout();
@@ -304,5 +306,6 @@ bool KivoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
     return input == output && (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo());
 }
 
-//==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KivoAudioProcessor(); }
+} // namespace kivo
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new kivo::KivoAudioProcessor(); }

@@ -5,7 +5,7 @@
 #include "DisplayAnalysis.h"
 #include "FrameAnalysis.h"
 #include "SavedState.h"
-#include "SlotTypes.h"
+#include "SlotStatus.h"
 #include "ThreadExchange.h"
 #include "analysis/DisplayBand.h"
 #include "core/FrameHistory.h"
@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace kivo
+{
 // The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
 // slot engine -> status, split after every 512 input samples (at multiples of 512 on the
 // host's timeline while it plays) for the frame pass that steers the slots. What only a
@@ -107,3 +109,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)
 };
+} // namespace kivo

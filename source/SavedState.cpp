@@ -8,6 +8,8 @@
 #include <set>
 #include <vector>
 
+namespace kivo
+{
 namespace
 {
 constexpr uint32_t stateMagic = 0x21324356;
@@ -137,3 +139,4 @@ std::optional<RestoredState> readSavedState (const void* data, int sizeInBytes,
     }
     return RestoredState { tree, size };
 }
+} // namespace kivo

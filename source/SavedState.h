@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace kivo
+{
 // The plug-in's saved state: JUCE's binary XML framing around a "PARAMS" document that
 // holds the parameter values and, once an editor has stored one, the editor's size.
 
@@ -35,3 +37,4 @@ struct RestoredState
 // Nothing when the block is not one of ours or its text could harm the parser.
 std::optional<RestoredState> readSavedState (const void* data, int sizeInBytes,
                                              juce::AudioProcessorValueTreeState& parameters);
+} // namespace kivo

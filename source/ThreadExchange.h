@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DisplayFrame.h"
-#include "SlotTypes.h"
+#include "SlotStatus.h"
 #include "analysis/DisplayBand.h"
 #include "analysis/SpectrumLayout.h"
 #include "core/TripleBuffer.h"
@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace kivo
+{
 // What the audio thread, the display thread and the editor hand each other, grouped by who
 // writes it. The audio thread never waits: it writes atomics and fills the display feed's
 // free buffer. The display band levels are the display thread's: it writes both arrays under
@@ -48,3 +50,4 @@ struct ThreadExchange
         std::fill (std::begin (outputBandDb), std::end (outputBandDb), silentSpectrumDb);
     }
 };
+} // namespace kivo

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 void binRange (float binHz, float lowHz, float highHz, int& first, int& end) noexcept
 {
     int a = truncatedBin (lowHz, binHz);
@@ -31,3 +33,4 @@ float binRangeLevelDb (const float* spectrumDb, float binHz, float lowHz, float 
 {
     return static_cast<float> (10.0 * std::log10 (1.0e-12 + binRangeEnergy (spectrumDb, binHz, lowHz, highHz)));
 }
+} // namespace kivo

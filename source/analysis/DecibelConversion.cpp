@@ -2,6 +2,8 @@
 
 #include <xsimd/xsimd.hpp>
 
+namespace kivo
+{
 namespace
 {
 using Batch = xsimd::batch<float>;
@@ -39,3 +41,4 @@ void powersOf (const float* levelsDb, float* powers, int n) noexcept
 {
     forEachBatch (levelsDb, powers, n, [] (Batch db) { return xsimd::exp10 (db * Batch (0.1f)); });
 }
+} // namespace kivo

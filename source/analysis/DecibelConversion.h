@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo
+{
 // Whole spectra between magnitudes, levels and powers at once, four bins per instruction
 // (xsimd's log2 and exp10, within about 2 ulp of the exact values). The instruction set is
 // the build's baseline (SSE2 on x86-64), never chosen at run time: every machine computes the
@@ -11,3 +13,4 @@ void levelsDbOf (const float* magnitudes, float* levelsDb, int n) noexcept;
 
 // powers[k] = 10^(levelsDb[k] / 10) for k < n.
 void powersOf (const float* levelsDb, float* powers, int n) noexcept;
+} // namespace kivo

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 void buildDisplayBands (float sampleRate, DisplayBand* bands) noexcept
 {
     const float binHz = binHzFor (sampleRate);
@@ -40,3 +42,4 @@ void computeDisplayBandLevels (const DisplayBand* bands, const float* spectrumDb
     for (int k = 0; k < numDisplayBands; ++k)
         levelsDb[k] = displayBandLevelDb (bands[k], spectrumDb);
 }
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kivo
+{
 // Which FFT bins make up one of the editor's display bands.
 struct DisplayBand
 {
@@ -22,3 +24,4 @@ float displayBandLevelDb (const DisplayBand& band, const float* spectrumDb) noex
 
 // levelsDb[k] for all 80 bands.
 void computeDisplayBandLevels (const DisplayBand* bands, const float* spectrumDb, float* levelsDb) noexcept;
+} // namespace kivo

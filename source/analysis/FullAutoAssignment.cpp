@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 constexpr float followRatio = 1.25f;   // a target follows peaks within this factor
@@ -257,3 +259,4 @@ void assignFullAuto (const FullAutoSlotInputs (&slots)[fullAutoSlots], const Sib
         }
     }
 }
+} // namespace kivo

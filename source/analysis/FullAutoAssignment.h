@@ -4,6 +4,8 @@
 #include "PeakCandidates.h"
 #include "SibilanceDetector.h"
 
+namespace kivo
+{
 constexpr int fullAutoSlots = 4;
 
 // What the assignment reads of one slot's parameters.
@@ -33,3 +35,4 @@ struct FullAutoBand
 void assignFullAuto (const FullAutoSlotInputs (&slots)[fullAutoSlots], const SibilanceDetector& sibilance,
                      const float* spectrumDb, float binHz, WindowMedians& medians,
                      FullAutoTarget (&targets)[fullAutoSlots], FullAutoBand (&bands)[fullAutoSlots]) noexcept;
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kivo
+{
 // The peak the analyzer has handed to a slot in full auto.
 struct FullAutoTarget
 {
@@ -14,3 +16,4 @@ struct FullAutoTarget
 
     bool operator== (const FullAutoTarget&) const = default;
 };
+} // namespace kivo

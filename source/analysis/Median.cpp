@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kivo
+{
 // Exact, without a selection over all values: counting passes, which compile to four
 // comparisons per instruction, narrow an interval known to hold the median to a quarter at a
 // time until only a few values lie in it, and those few are selected from. On a fresh
@@ -138,3 +140,4 @@ float medianOf (const float* values, int n, float* scratch) noexcept
     std::nth_element (scratch, nth, scratch + m);
     return *nth;
 }
+} // namespace kivo

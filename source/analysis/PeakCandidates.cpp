@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace kivo
+{
 void PeakCandidateList::insert (float peakHz, float prominenceDb) noexcept
 {
     int position = 0;
@@ -100,3 +102,4 @@ void scanPeaks (const float* s, float binHz, WindowMedians& medians, PeakCandida
         candidates.insert (position * binHz, prominence);
     }
 }
+} // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo
+{
 class WindowMedians;
 
 // The most prominent peaks of the spectrum between 60 Hz and 16 kHz, for full auto.
@@ -24,3 +26,4 @@ struct PeakCandidateList
 // Scans bins for local maxima of at least -65 dB that stand at least 4 dB above the
 // median of the bins within a factor 1.6 around them.
 void scanPeaks (const float* spectrumDb, float binHz, WindowMedians& medians, PeakCandidateList& candidates) noexcept;
+} // namespace kivo

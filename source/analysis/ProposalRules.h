@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 // The rules that turn a measured peak into proposed settings, shared by slot tracking and
 // full-auto assignment.
 
@@ -37,3 +39,4 @@ inline float parabolicOffset (float below, float at, float above) noexcept
     const float delta = 0.5f * (below - above) / d;
     return delta < -0.5f ? -0.5f : std::min (delta, 0.5f);
 }
+} // namespace kivo

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 constexpr float silentBodyDb = -70.0f;
@@ -94,3 +96,4 @@ void SibilanceDetector::update (const float* spectrumDb, float binHz) noexcept
     resetIfNotFinite (bandHighHz, initial.bandHighHz);
     resetIfNotFinite (bandDepthDb, initial.bandDepthDb);
 }
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kivo
+{
 // The analyzer's running picture of sibilance: bursts of 4.5 .. 11 kHz energy that stand
 // out from the 300 .. 3000 Hz body by more than their usual ratio. It follows the bursts'
 // spectral centroid and derives a band and a depth for the slots that cut sibilance.
@@ -20,3 +22,4 @@ struct SibilanceDetector
 
     bool operator== (const SibilanceDetector&) const = default;
 };
+} // namespace kivo

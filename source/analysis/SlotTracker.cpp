@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 constexpr float trackedProminenceDb = 2.0f; // a pass this weak leaves the frequency alone
@@ -114,3 +116,4 @@ float fadeWithoutTarget (SlotTracker& tracker) noexcept
     tracker.smoothedProminenceDb *= 0.85f;
     return tracker.smoothedProminenceDb;
 }
+} // namespace kivo

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "SibilanceDetector.h"
-#include "SlotTypes.h"
+#include "core/SlotModel.h"
 
+namespace kivo
+{
 // The analyzer's per-slot memory of the resonance it tracks.
 struct SlotTracker
 {
@@ -37,3 +39,4 @@ TrackingProposal proposeForSibilance (const SibilanceDetector& sibilance) noexce
 
 // A full-auto slot without a target: its prominence fades by 15 % per pass. Returns it.
 float fadeWithoutTarget (SlotTracker& tracker) noexcept;
+} // namespace kivo

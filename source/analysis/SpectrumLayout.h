@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo
+{
 // The analyzer's FFT: 2048 points, so bin k stands for k * binHz with binHz = rate / 2048,
 // and bins 1 .. 1023 carry the spectrum (bin 0 is never used).
 constexpr int fftPoints = 2048;
@@ -22,3 +24,4 @@ inline int binWithin (float bin, int low, int high) noexcept
 // Bin index of a frequency (what the scans and sums start from), within 0 .. spectrumSize;
 // every caller clamps to a narrower range anyway.
 inline int truncatedBin (float hz, float binHz) noexcept { return binWithin (hz / binHz, 0, spectrumSize); }
+} // namespace kivo

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 constexpr float rise = 0.55f, fall = 0.18f;
@@ -66,3 +68,4 @@ void decaySpectrum (float* spectrumDb, uint32_t steps) noexcept
     {
     }
 }
+} // namespace kivo

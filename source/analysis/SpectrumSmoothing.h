@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace kivo
+{
 // Smoothing of the analyzer's spectra, per frame pass: a bin rises 55 % and falls 18 % of
 // the way to its new level, so the display rises quickly and falls slowly.
 // magnitudes: |X_k| of the 2048-point Hann-windowed frame; spectrumDb: 1024 smoothed levels.
@@ -22,3 +24,4 @@ bool decaySpectrum (float* spectrumDb) noexcept;
 
 // `steps` decay steps, stopping once every bin is at the floor.
 void decaySpectrum (float* spectrumDb, uint32_t steps) noexcept;
+} // namespace kivo

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+namespace kivo
+{
 namespace
 {
 // A key whose unsigned order is the floats' order.
@@ -185,3 +187,4 @@ float WindowMedians::median() const noexcept
     }
     return sortedValues[word * 64 + selectBit (members[word], before - below)];
 }
+} // namespace kivo

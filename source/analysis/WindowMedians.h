@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace kivo
+{
 // Exact medians of a window that slides up a row of values, as the peak scan needs for every
 // local maximum. The values are ranked once (a radix sort); the window is then a set of ranks,
 // so its median is a select among at most 16 words instead of a selection over a few hundred
@@ -39,3 +41,4 @@ private:
     // The radix sort's two buffers: a value's ordered key above its index.
     uint64_t items[capacity] {}, sortedItems[capacity] {};
 };
+} // namespace kivo

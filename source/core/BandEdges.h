@@ -2,6 +2,8 @@
 
 #include "core/Levels.h"
 
+namespace kivo
+{
 // The edges of a slot's band as the Low Cut and Hi Cut give them: the low edge within
 // 40 Hz .. 17 kHz, the high edge at least 1.15 times above it and at most 20 kHz, so that
 // a band is never reversed or narrower than 1.15 : 1 (a Hi Cut below the Low Cut is raised).
@@ -21,3 +23,4 @@ inline BandEdges bandEdgesFor (float lowCutHz, float hiCutHz) noexcept
     const float lowHz = clampOrLow (lowCutHz, lowestEdgeHz, highestLowEdgeHz);
     return { lowHz, clampOrLow (hiCutHz, minimumBandRatio * lowHz, highestEdgeHz) };
 }
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kivo
+{
 void FrameHistory::clear() noexcept
 {
     samples.fill (0.0f);
@@ -37,3 +39,4 @@ void FrameHistory::copyFrame (float* destination) const noexcept
     std::copy (oldest, samples.end(), destination);
     std::copy (samples.begin(), oldest, destination + (samples.end() - oldest));
 }
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace kivo
+{
 // The latest 2048 samples of a stream as a mono mix: what a frame pass transforms. Owned by
 // one thread.
 class FrameHistory
@@ -24,3 +26,4 @@ private:
     std::array<float, length> samples {};
     uint32_t next = 0; // where the next sample goes: the oldest one
 };
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 // Small shared rules of the audio path.
 
 // Level in dB of a linear amplitude; the offset keeps silence finite (about -180 dB).
@@ -24,3 +26,4 @@ inline float clampOrLow (float x, float low, float high) noexcept { return ! (x 
 inline bool isSaneState (float value) noexcept { return std::fabs (value) < 1.0e15f; }
 
 constexpr float twoPi = 6.2831855f;
+} // namespace kivo

@@ -1,5 +1,7 @@
 #include "NamedPresets.h"
 
+namespace kivo
+{
 const std::vector<NamedPreset>& namedPresets()
 {
     // Depth, attack and release scale what the analyzer proposes (1 : 1 at 6 dB, 2 ms, 80 ms).
@@ -30,3 +32,4 @@ const NamedPreset* findNamedPreset (std::string_view name)
             return &preset;
     return nullptr;
 }
+} // namespace kivo

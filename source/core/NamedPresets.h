@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kivo
+{
 // Our own starting points for the common jobs, as settings on a fresh OA VoRidod: the LV2
 // bundle's presets, and kivo-host's --preset, `presets` list and .vstpreset files.
 struct NamedPreset
@@ -17,3 +19,4 @@ const std::vector<NamedPreset>& namedPresets();
 
 // The preset called `name`, or nullptr.
 const NamedPreset* findNamedPreset (std::string_view name);
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace kivo
+{
 namespace statetext
 {
 namespace
@@ -135,3 +137,4 @@ int32_t parseLeadingInt (const char* text) noexcept
     return static_cast<int32_t> (std::min<int64_t> (magnitude, limit - 1));
 }
 } // namespace statetext
+} // namespace kivo

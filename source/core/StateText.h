@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kivo
+{
 namespace statetext
 {
 constexpr std::size_t maxTextBytes = 64 * 1024;
@@ -26,3 +28,4 @@ int32_t parseLeadingInt (const char* text) noexcept;
 // sequences cut short).
 bool isValidUtf8 (const char* text, std::size_t length) noexcept;
 } // namespace statetext
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace kivo
+{
 // Hands the newest of a stream of values from one writer thread to one reader thread; neither
 // ever waits for the other. The writer fills writeBuffer() and publishes it; the reader takes
 // the newest published value, if there is one it has not taken, and reads readBuffer(). Values
@@ -33,3 +35,4 @@ private:
     int reading = 1;
     std::atomic<int> spare { 2 };
 };
+} // namespace kivo

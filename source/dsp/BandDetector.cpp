@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 // Cookbook second-order sections with Q = 1 / 1.4142 (the constant, not sqrt 2).
@@ -115,3 +117,4 @@ bool BandDetector::hasSaneState() const noexcept
             return false;
     return isSaneState (envelope);
 }
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include "Biquad.h"
 
+namespace kivo
+{
 // Level of one slot's band: a fourth-order band-pass (two high-pass sections at the
 // low edge, two low-pass sections at the high edge) followed by a peak envelope.
 struct BandDetector
@@ -32,3 +34,4 @@ struct BandDetector
     // envelope (see isSaneState).
     bool hasSaneState() const noexcept;
 };
+} // namespace kivo

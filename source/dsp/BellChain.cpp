@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace kivo
+{
 static_assert (bellChainLanes == laneCount);
 
 namespace
@@ -155,3 +157,4 @@ void processBellChain (BellCut* const cuts[bellChainLanes], const float targetGa
         }
     }
 }
+} // namespace kivo

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 void filterSample (float& sample, BellCut::ChannelHistory& h, float b0, float b1, float b2, float a2) noexcept
@@ -110,3 +112,4 @@ bool BellCut::hasSaneState() const noexcept
             return false;
     return isSaneState (gain);
 }
+} // namespace kivo

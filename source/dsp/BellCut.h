@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo
+{
 // The part of a slot that changes the audio: a peaking (bell) filter whose gain follows
 // the slot's target gain with its attack and release, and whose centre glides towards
 // the slot's target centre. One instance serves both channels of a stereo pair.
@@ -61,3 +63,4 @@ struct BellCut
     void updateDesign (float sampleRate) noexcept;         // recomputes the cache if centre, Q or rate changed
     Coefficients coefficientsFor (float g) const noexcept; // for gain g, from the cached design
 };
+} // namespace kivo

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace kivo
+{
 // One second-order section in transposed direct form II; coefficients are already
 // divided by a0. At its construction values it passes its input unchanged.
 struct Biquad
@@ -18,3 +20,4 @@ struct Biquad
         return y;
     }
 };
+} // namespace kivo

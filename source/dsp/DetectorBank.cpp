@@ -3,6 +3,8 @@
 #include "EnvelopeFollower.h"
 #include "Lanes.h"
 
+namespace kivo
+{
 namespace
 {
 static_assert (detectorBankLanes == laneCount);
@@ -88,3 +90,4 @@ float runDetectorBankWithBroadband (BandDetector* const detectors[detectorBankLa
     }
     return broadbandPeak;
 }
+} // namespace kivo

@@ -2,6 +2,8 @@
 
 #include "BandDetector.h"
 
+namespace kivo
+{
 // Runs up to four band detectors over the same detection samples in lockstep. Each lane
 // computes exactly what BandDetector::run computes; side by side, the four independent
 // recursions overlap instead of waiting on one another, and the lanes map onto SIMD.
@@ -13,3 +15,4 @@ constexpr int detectorBankLanes = 4;
 float runDetectorBankWithBroadband (BandDetector* const detectors[detectorBankLanes], const float* samples, int n,
                                     float peaks[detectorBankLanes], float& broadbandEnvelope, float broadbandAttack,
                                     float broadbandRelease) noexcept;
+} // namespace kivo

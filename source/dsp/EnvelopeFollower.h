@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace kivo
+{
 // A peak follower: rises with the attack coefficient, falls (or holds) with the release.
 inline void envelopeStep (float x, float& envelope, float attackCoeff, float releaseCoeff) noexcept
 {
@@ -24,3 +26,4 @@ inline float runEnvelope (const float* samples, int n, float& envelope, float at
 // The follower of the whole signal, shared by the four slots: 0.3 ms attack, 30 ms release.
 constexpr float broadbandAttackMs = 0.3f;
 constexpr float broadbandReleaseMs = 30.0f;
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 float targetGainFor (float bandDb, float fullDb, float bandwidthDb, float depthDb) noexcept
 {
     constexpr float silentFullDb = -65.0f;
@@ -21,3 +23,4 @@ float targetGainFor (float bandDb, float fullDb, float bandwidthDb, float depthD
     }
     return std::pow (10.0f, cutDb * -0.05f);
 }
+} // namespace kivo

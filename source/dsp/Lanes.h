@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kivo
+{
 // Four float lanes (GCC and Clang vector extension: SSE on x86, NEON on ARM). Lane-wise
 // add, subtract and multiply round exactly like the scalar operations, so code that runs
 // four slots side by side gives bit for bit what the slots give one by one.
@@ -42,3 +44,4 @@ inline Lanes shiftIn (float first, Lanes x) noexcept
     return __builtin_shuffle (x, incoming, LaneMask { 4, 0, 1, 2 });
 #endif
 }
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include "BandDetector.h"
 #include "BellCut.h"
 
+namespace kivo
+{
 // Everything one slot keeps on the audio thread from block to block.
 struct SlotDsp
 {
@@ -10,3 +12,4 @@ struct SlotDsp
     BellCut cut;
     bool wasEnabled = false;
 };
+} // namespace kivo

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 void SlotEngine::reset (float fs) noexcept
 {
     broadbandAttackCoeff = onePoleCoeff (broadbandAttackMs, fs);
@@ -143,3 +145,4 @@ void SlotEngine::processChunk (float* left, float* right, int n, const std::arra
             cut.reset(); // back at unity: idle from the next block on
     }
 }
+} // namespace kivo

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace kivo
+{
 // The four slots on the audio thread. Once per block each slot's enable handling, right
 // after its settings; then the block in chunks of at most 32 samples: the broadband
 // follower and the enabled slots' detectors on the unprocessed chunk, each slot's gain
@@ -37,3 +39,4 @@ private:
     void processChunk (float* left, float* right, int n, const std::array<SlotSettings, numSlots>& settings,
                        float sampleRate) noexcept;
 };
+} // namespace kivo

@@ -1,12 +1,14 @@
 #include "SlotSettings.h"
 
-#include "SlotParameters.h"
 #include "core/BandEdges.h"
 #include "core/Levels.h"
+#include "core/SlotParameters.h"
 
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 // Below 43.5 kHz the highest edges would reach half the sample rate, where the band-pass
@@ -81,3 +83,4 @@ SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexce
                            : std::sqrt (s.lowHz * s.highHz);
     return s;
 }
+} // namespace kivo

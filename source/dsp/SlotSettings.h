@@ -1,9 +1,11 @@
 #pragma once
 
-#include "SlotTypes.h"
+#include "core/SlotModel.h"
 
 #include <cstdint>
 
+namespace kivo
+{
 // What one slot reads once per block, before any audio of the block is processed.
 struct SlotInputs
 {
@@ -31,3 +33,4 @@ struct SlotSettings
 // `sampleRate`. Every value is limited to a safe range, so no input can make the
 // filters unstable or NaN.
 SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexcept;
+} // namespace kivo

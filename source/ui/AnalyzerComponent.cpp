@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kivo
+{
 namespace
 {
 const juce::Colour gridLine { 0xff1c1f26 };
@@ -152,3 +154,4 @@ void AnalyzerComponent::paintGainReduction (juce::Graphics& g, float w) const
         g.fillRect (juce::Rectangle<float> (x - 1.5f * s, 0.0f, 3.0f * s, 4.0f * reductionDb * s));
     }
 }
+} // namespace kivo

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kivo
+{
 // The spectrum display: level and frequency grids, the enabled slots' bands, the input
 // spectrum (filled grey), the output spectrum (white line) and each slot's gain reduction
 // as a bar hanging from the top edge.
@@ -39,3 +41,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyzerComponent)
 };
+} // namespace kivo

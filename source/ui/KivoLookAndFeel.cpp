@@ -2,6 +2,8 @@
 
 #include "Palette.h"
 
+namespace kivo
+{
 KivoLookAndFeel::KivoLookAndFeel()
 {
     setColour (juce::Slider::textBoxTextColourId, ui::textDim);
@@ -60,3 +62,4 @@ void KivoLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     g.setColour (ui::textBright.withMultipliedAlpha (alphaFactor));
     g.strokePath (pointer, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
+} // namespace kivo

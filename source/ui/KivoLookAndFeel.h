@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kivo
+{
 // The editor's dark, flat look: recoloured stock widgets and thin-arc knobs.
 class KivoLookAndFeel final : public juce::LookAndFeel_V4
 {
@@ -25,3 +27,4 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoLookAndFeel)
 };
+} // namespace kivo

@@ -1,5 +1,7 @@
 #include "KnobAttachment.h"
 
+namespace kivo
+{
 KnobAttachment::KnobAttachment (juce::RangedAudioParameter& parameterToBind, juce::Slider& knobToBind)
     : parameter (parameterToBind)
     , knob (knobToBind)
@@ -62,3 +64,4 @@ void KnobAttachment::sliderValueChanged (juce::Slider*)
         parameter.setValueNotifyingHost (normalised);
     shownValue = parameter.getValue();
 }
+} // namespace kivo

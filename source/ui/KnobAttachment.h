@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kivo
+{
 // Binds a knob to a parameter: its range, texts and default, and the user's gestures. The
 // knob follows the parameter when the editor's timer calls follow(): nothing listens to the
 // parameter, so host automation never runs editor code on the audio thread.
@@ -27,3 +29,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (KnobAttachment)
 };
+} // namespace kivo

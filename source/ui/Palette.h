@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace kivo
+{
 namespace ui
 {
 const juce::Colour background { 0xff14161a };
@@ -23,3 +25,4 @@ inline juce::Colour colourForSlot (int slotIndex)
                                           juce::Colour (0xffe8c447), juce::Colour (0xffe85b5b) };
     return colours[slotIndex & 3];
 }
+} // namespace kivo

@@ -3,6 +3,8 @@
 #include "Palette.h"
 #include "Scaling.h"
 
+namespace kivo
+{
 std::atomic<int> KivoAudioProcessorEditor::s_lastEditorWidth { 0 };
 std::atomic<int> KivoAudioProcessorEditor::s_lastEditorHeight { 0 };
 
@@ -164,3 +166,4 @@ void KivoAudioProcessorEditor::refresh()
     for (auto& panel : slotPanels)
         panel->refresh();
 }
+} // namespace kivo

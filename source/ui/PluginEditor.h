@@ -12,6 +12,8 @@
 #include <atomic>
 #include <memory>
 
+namespace kivo
+{
 // The plug-in window: header, framed content area with the spectrum display on top and
 // the four slot panels below, resizable at a fixed 52:31 ratio. While it is on screen it
 // polls the processor every 33 ms; it remembers its size per instance and per host process.
@@ -56,3 +58,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessorEditor)
 };
+} // namespace kivo

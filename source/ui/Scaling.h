@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace kivo
+{
 // Editor lengths are design values for a window 1040 pixels wide, times the editor's scale.
 namespace ui
 {
@@ -14,3 +16,4 @@ inline juce::Rectangle<int> truncatedRect (float x, float y, float w, float h)
     return { static_cast<int> (x), static_cast<int> (y), static_cast<int> (w), static_cast<int> (h) };
 }
 } // namespace ui
+} // namespace kivo

@@ -1,5 +1,7 @@
 #include "ShowingWatcher.h"
 
+namespace kivo
+{
 ShowingWatcher::ShowingWatcher (juce::Component& componentToWatch, std::function<void (bool)> onChangeIn)
     : juce::ComponentMovementWatcher (&componentToWatch)
     , watched (componentToWatch)
@@ -15,3 +17,4 @@ void ShowingWatcher::update()
     showing = nowShowing;
     onChange (showing);
 }
+} // namespace kivo

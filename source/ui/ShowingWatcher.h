@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace kivo
+{
 // Tells its owner when a component comes on screen and when it leaves it: it follows the
 // visibility of the component and of every parent, and the window the component is in.
 // Hosts hide an editor's window, show it again or take it away without destroying the
@@ -29,3 +31,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ShowingWatcher)
 };
+} // namespace kivo

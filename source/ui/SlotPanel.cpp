@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace kivo
+{
 juce::String readoutText (float attackMs, float releaseMs, float depthDb, float q)
 {
     return millisecondsNumber (attackMs) + "ms  " + millisecondsNumber (releaseMs) + "ms  " +
@@ -234,3 +236,4 @@ void SlotPanel::paint (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 }
+} // namespace kivo

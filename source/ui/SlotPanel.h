@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kivo
+{
 // Readout texts of a slot panel.
 juce::String readoutText (float attackMs, float releaseMs, float depthDb, float q);
 juce::String meterText (float gainReductionDb);
@@ -50,3 +52,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SlotPanel)
 };
+} // namespace kivo

@@ -1,5 +1,7 @@
 #include "ToggleButtonAttachment.h"
 
+namespace kivo
+{
 ToggleButtonAttachment::ToggleButtonAttachment (juce::RangedAudioParameter& parameterToBind, juce::Button& buttonToBind)
     : parameter (parameterToBind)
     , button (buttonToBind)
@@ -33,3 +35,4 @@ void ToggleButtonAttachment::buttonClicked (juce::Button*)
     if (onUserToggle != nullptr)
         onUserToggle (isOn);
 }
+} // namespace kivo

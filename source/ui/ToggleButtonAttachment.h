@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace kivo
+{
 // Binds a toggle button to a switch parameter. The button follows the parameter when the
 // editor's timer calls follow(): nothing listens to the parameter, so host automation never
 // runs editor code on the audio thread. A change that comes from the parameter (automation,
@@ -31,3 +33,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ToggleButtonAttachment)
 };
+} // namespace kivo

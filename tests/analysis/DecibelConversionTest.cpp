@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace kivo;
+
 // The vectorised conversions stay close to the exact values over the whole range a spectrum
 // takes, odd lengths (a padded last batch) included: levels within a few ulp, powers within
 // 1e-5 of their value (0.00004 dB; the level is scaled by 0.1 in single precision first).

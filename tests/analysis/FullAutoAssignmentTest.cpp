@@ -6,6 +6,8 @@
 
 #include <memory>
 
+using namespace kivo;
+
 namespace
 {
 constexpr float floorDb = -60.0f; // peaks need at least -65 dB

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace kivo;
+
 // The median by counting must be the very value a full selection finds, whatever the values:
 // spread, tied, all alike, or packed so close that no float lies between them.
 TEST (Median, IsTheValueAFullSelectionFinds)

@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace kivo;
+
 namespace
 {
 // Body (300 .. 3000 Hz) and sibilance (4500 .. 11000 Hz) at the given levels, the rest silent.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace kivo
+{
 // Synthetic smoothed spectra (1024 bins in dB) for the analysis tests.
 inline std::vector<float> flatSpectrum (float levelDb) { return std::vector<float> (spectrumSize, levelDb); }
 
@@ -20,3 +22,4 @@ inline void setRangeLevel (std::vector<float>& s, float binHz, float lowHz, floa
 }
 
 constexpr float binHz48k = 48000.0f / 2048.0f; // 23.4375
+} // namespace kivo

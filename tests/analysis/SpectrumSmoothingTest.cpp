@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace kivo;
+
 TEST (SpectrumSmoothing, RisesFiftyFiveAndFallsEighteenPercent)
 {
     auto s = flatSpectrum (-100.0f);

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+using namespace kivo;
+
 // Every median of a window sliding up the values must be the value a full selection over that
 // window finds: for spread, tied and nearly equal values, signs mixed, and windows that grow,
 // shrink, stand still or jump clear of where they were.

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace kivo;
+
 namespace
 {
 constexpr auto pluginUri = "urn:ostrel-audio:oa-voridod";

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+using namespace kivo;
+
 namespace
 {
 constexpr auto pluginUri = "urn:ostrel-audio:oa-voridod";

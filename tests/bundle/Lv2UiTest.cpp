@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+using namespace kivo;
+
 namespace
 {
 // The state the plug-in stored, handed back on restore.

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 
+using namespace kivo;
+
 namespace
 {
 std::string nested (int depth)

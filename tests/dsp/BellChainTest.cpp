@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+using namespace kivo;
+
 // The chain must give exactly what the cuts give one after the other.
 TEST (BellChain, MatchesCutsInSeriesBitForBit)
 {

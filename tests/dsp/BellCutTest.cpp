@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kivo;
+
 namespace
 {
 constexpr float fs = 48000.0f;

@@ -6,6 +6,8 @@
 
 #include <random>
 
+using namespace kivo;
+
 // The bank must give exactly what each detector and the broadband follower give on their own.
 TEST (DetectorBank, MatchesSingleDetectorsBitForBit)
 {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+using namespace kivo;
+
 TEST (GainComputer, CutFollowsExcessDepthAndCeiling)
 {
     struct Case

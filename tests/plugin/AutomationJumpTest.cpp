@@ -8,6 +8,8 @@
 
 #include <random>
 
+using namespace kivo;
+
 namespace
 {
 // Noise with tones low, in the middle and high, so that every kind of band has something.

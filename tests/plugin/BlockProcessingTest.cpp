@@ -5,6 +5,8 @@
 #include <limits>
 #include <random>
 
+using namespace kivo;
+
 using BlockProcessing = ProcessorFixture;
 
 TEST_F (BlockProcessing, CutsALoudBandByTheGainComputersAmountAndLeavesTheRestAlone)

@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+using namespace kivo;
+
 TEST (ConcurrencyStress, HostThreadsAllAtOnce)
 {
     const double seconds = juce::SystemStats::getEnvironmentVariable ("KIVO_STRESS_SECONDS", "2").getDoubleValue();

@@ -4,6 +4,8 @@
 #include <limits>
 #include <random>
 
+using namespace kivo;
+
 namespace
 {
 juce::uint32 fakeNowMs = 0;

@@ -15,6 +15,8 @@
 #include <random>
 #include <thread>
 
+using namespace kivo;
+
 namespace
 {
 constexpr double rate = 48000.0;

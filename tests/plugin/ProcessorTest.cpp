@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 
+using namespace kivo;
+
 TEST (Processor, AnswersTheHostsQuestions)
 {
     KivoAudioProcessor processor;

@@ -24,6 +24,8 @@
 #include <random>
 #include <sstream>
 
+using namespace kivo;
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;

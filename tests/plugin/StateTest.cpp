@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kivo;
+
 namespace
 {
 juce::MemoryBlock blockWithText (const std::string& text, int32_t declaredLength)

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <random>
 
+using namespace kivo;
+
 // The counter itself must see allocations, through operator new and through malloc, and
 // locks and waits, through std::mutex and std::condition_variable as through JUCE.
 TEST (RealtimeCallCounter, SeesNewAndMalloc)

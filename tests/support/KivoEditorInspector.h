@@ -2,6 +2,8 @@
 
 #include "ui/PluginEditor.h"
 
+namespace kivo
+{
 // Read access to the editor's layout and controls, for tests only.
 struct KivoEditorInspector
 {
@@ -49,3 +51,4 @@ struct KivoPanelInspector
     juce::Rectangle<int> meterArea() const { return panel.meterArea; }
     float shownGainReductionDb() const { return panel.shownGainReductionDb; }
 };
+} // namespace kivo

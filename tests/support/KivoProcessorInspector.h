@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+namespace kivo
+{
 // Access to the processor's thread-private state, for tests only: the exchange between the
 // threads, what the analysis keeps between passes, and the display's work.
 struct KivoProcessorInspector
@@ -49,3 +51,4 @@ inline ThreadExchange& exchangeOf (KivoAudioProcessor& processor)
 {
     return KivoProcessorInspector { processor }.exchange();
 }
+} // namespace kivo

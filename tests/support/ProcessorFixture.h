@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace kivo
+{
 // A processor prepared at a given rate, with helpers to set parameters and run signals.
 struct ProcessorFixture : ::testing::Test
 {
@@ -87,3 +89,4 @@ inline double rmsDb (const juce::AudioBuffer<float>& buffer, int channel = 0)
     return juce::Decibels::gainToDecibels (
         static_cast<double> (buffer.getRMSLevel (channel, 0, buffer.getNumSamples())), -300.0);
 }
+} // namespace kivo

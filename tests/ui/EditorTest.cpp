@@ -10,6 +10,8 @@
 
 #include <X11/Xlib.h>
 
+using namespace kivo;
+
 namespace
 {
 using Rect = juce::Rectangle<int>;

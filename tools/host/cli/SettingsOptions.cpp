@@ -32,7 +32,7 @@ bool takeSettingsOption (OptionReader& reader, PluginSettings& settings)
         fail ("--preset, --state and --vstpreset each give the starting point: use one", exitUsage);
     if (preset)
     {
-        if (findNamedPreset (value.toStdString()) == nullptr)
+        if (kivo::findNamedPreset (value.toStdString()) == nullptr)
             fail ("no preset " + value + " (kivo-host presets lists them)", exitUsage);
         settings.presetName = value;
     }

@@ -15,7 +15,7 @@ constexpr int presetBlockSize = 512;
 
 void listPresets()
 {
-    for (const auto& preset : namedPresets())
+    for (const auto& preset : kivo::namedPresets())
     {
         printLine (juce::String (preset.name).paddedRight (' ', 18) + preset.purpose);
         printLine (
@@ -38,7 +38,7 @@ void writePresets (const PluginLocation& plugin, const juce::File& folder)
     if (! readPluginState (instance, freshState))
         fail ("the plug-in gave no state");
 
-    for (const auto& preset : namedPresets())
+    for (const auto& preset : kivo::namedPresets())
     {
         if (! writePluginState (instance, freshState))
             fail ("the plug-in refused its own state");

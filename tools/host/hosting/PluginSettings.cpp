@@ -36,7 +36,7 @@ juce::MemoryBlock loadFile (const juce::File& file, const juce::String& what)
 
 void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings)
 {
-    if (const auto* preset = findNamedPreset (settings.presetName.toStdString()))
+    if (const auto* preset = kivo::findNamedPreset (settings.presetName.toStdString()))
         setParameters (instance,
                        juce::StringArray (preset->settings.data(), static_cast<int> (preset->settings.size())),
                        " in the preset " + settings.presetName + ": it is made for OA VoRidod");

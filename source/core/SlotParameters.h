@@ -1,7 +1,9 @@
 #pragma once
 
-#include "SlotTypes.h"
+#include "core/SlotModel.h"
 
+namespace kivo
+{
 // The ten parameters of a slot, declared once: the layout, the slot settings and the slot
 // panel all read this table. A parameter's ID is its prefix followed by the slot digit
 // ("lo2"), its name "Slot N " followed by the name here.
@@ -66,3 +68,4 @@ constexpr SlotMode slotModeFor (bool autoOn, bool deEssOn, bool fullAutoOn) noex
         return modeAuto;
     return modeManual;
 }
+} // namespace kivo

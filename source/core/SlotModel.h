@@ -1,12 +1,12 @@
 #pragma once
 
-// What the audio path, the analysis and the editor share: the slots' parameters and modes,
-// the status the editor shows (every field its own atomic: the editor may see fields of two
-// successive blocks, and nobody ever waits for a lock), and the analysis' results.
+// The slot model every layer shares: the slots, their parameters and modes, and what the
+// analysis proposes for them.
 
-#include <atomic>
 #include <cstdint>
 
+namespace kivo
+{
 constexpr int numSlots = 4;
 constexpr int numSlotParams = 10;
 
@@ -32,21 +32,6 @@ enum SlotMode : int32_t
     modeAuto = 1,
     modeDeEss = 2,
     modeFullAuto = 3
-};
-
-// Published by the audio thread once per block, read by the editor.
-struct SlotStatus
-{
-    std::atomic<float> lowHz { 100.0f };
-    std::atomic<float> highHz { 300.0f };
-    std::atomic<float> centreHz { 170.0f };
-    std::atomic<float> gainReductionDb { 0.0f };
-    std::atomic<float> attackMs { 2.0f };
-    std::atomic<float> releaseMs { 80.0f };
-    std::atomic<float> depthDb { 6.0f };
-    std::atomic<float> q { 5.0f };
-    std::atomic<bool> enabled { false };
-    std::atomic<int32_t> mode { modeManual };
 };
 
 // What the analysis proposes for a slot in a frame pass, with the values a new instance starts
@@ -75,3 +60,4 @@ struct DeEssValues
     float deEssHighHz = 9500.0f;
     float deEssDepthDb = 8.0f;
 };
+} // namespace kivo
