@@ -121,7 +121,7 @@ struct ArdourPlayback : BundleTest
     {
         const auto folder = dir.getChildFile (name);
         step ("export", buffer, "exported", folder);
-        return readWav (folder.getChildFile ("take.wav"));
+        return readAudioFile (folder.getChildFile ("take.wav"));
     }
 
     juce::AudioBuffer<float> captured (int buffer)
@@ -133,7 +133,7 @@ struct ArdourPlayback : BundleTest
                 files.add (line.fromFirstOccurrenceOf ("captured ", false, false));
         if (files.size() != 2)
             return {};
-        const auto left = readAudio (juce::File (files[0])), right = readAudio (juce::File (files[1]));
+        const auto left = readAudioFile (juce::File (files[0])), right = readAudioFile (juce::File (files[1]));
         juce::AudioBuffer<float> stereo (2, std::min (left.getNumSamples(), right.getNumSamples()));
         stereo.copyFrom (0, 0, left, 0, 0, stereo.getNumSamples());
         stereo.copyFrom (1, 0, right, 0, 0, stereo.getNumSamples());

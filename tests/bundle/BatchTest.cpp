@@ -6,24 +6,6 @@
 
 namespace
 {
-// A 200 Hz tone with 4 kHz bursts of 200 ms every 500 ms, a little noise under both.
-juce::AudioBuffer<float> burstsOverATone (int channels, double rate, double seconds)
-{
-    const int length = static_cast<int> (seconds * rate);
-    juce::AudioBuffer<float> audio (channels, length);
-    juce::Random random (7);
-    for (int i = 0; i < length; ++i)
-    {
-        const double t = i / rate;
-        const bool burst = std::fmod (t, 0.5) < 0.2;
-        const auto v = static_cast<float> (0.1 * std::sin (6.283185307179586 * 200.0 * t) +
-                                           (burst ? 0.5 * std::sin (6.283185307179586 * 4000.0 * t) : 0.0));
-        for (int c = 0; c < channels; ++c)
-            audio.setSample (c, i, v + 0.001f * (random.nextFloat() - 0.5f));
-    }
-    return audio;
-}
-
 const juce::StringArray cutSettings {
     "--set", "on0=on", "--set", "lo0=2000", "--set", "hi0=8000", "--set", "depth0=12"
 };
@@ -36,13 +18,13 @@ struct BatchTest : BundleTest
     {
         BundleTest::SetUp();
         inputs = dir.getChildFile ("episodes");
-        writeAudio (inputs.getChildFile ("a.wav"), burstsOverATone (2, 48000.0, 2.0), 48000,
-                    SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        writeAudioFile (inputs.getChildFile ("a.wav"), burstsOverATone (2, 48000.0, 2.0, 0.1, 0.001f), 48000,
+                        SF_FORMAT_WAV | SF_FORMAT_PCM_16);
         inputs.getChildFile ("b.wav").replaceWithText ("not audio"); // sorts between the good ones
-        writeAudio (inputs.getChildFile ("season/c.flac"), burstsOverATone (1, 44100.0, 1.5), 44100,
-                    SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
-        writeAudio (inputs.getChildFile ("season/d.wav"), burstsOverATone (1, 96000.0, 1.0), 96000,
-                    SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeAudioFile (inputs.getChildFile ("season/c.flac"), burstsOverATone (1, 44100.0, 1.5, 0.1, 0.001f), 44100,
+                        SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+        writeAudioFile (inputs.getChildFile ("season/d.wav"), burstsOverATone (1, 96000.0, 1.0, 0.1, 0.001f), 96000,
+                        SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
 
     RunResult batch (const juce::File& out, const juce::StringArray& options)
@@ -78,8 +60,8 @@ TEST_F (BatchTest, RendersEveryFileAsOnItsOwnAndABadFileFailsAlone)
     {
         SCOPED_TRACE (name);
         SF_INFO in {}, out {};
-        const auto original = readAudio (inputs.getChildFile (name), &in);
-        const auto rendered = readAudio (parallel.getChildFile (name), &out);
+        const auto original = readAudioFile (inputs.getChildFile (name), &in);
+        const auto rendered = readAudioFile (parallel.getChildFile (name), &out);
         EXPECT_EQ (out.format, in.format) << "the input's container and sample format";
         EXPECT_EQ (out.samplerate, in.samplerate);
         EXPECT_EQ (out.frames, in.frames);
@@ -88,9 +70,9 @@ TEST_F (BatchTest, RendersEveryFileAsOnItsOwnAndABadFileFailsAlone)
     }
 
     // In float, the delta and the output add up to the input.
-    const auto in = readAudio (inputs.getChildFile ("season/d.wav"));
-    const auto out = readAudio (parallel.getChildFile ("season/d.wav"));
-    const auto delta = readAudio (parallel.getChildFile ("season/d.delta.wav"));
+    const auto in = readAudioFile (inputs.getChildFile ("season/d.wav"));
+    const auto out = readAudioFile (parallel.getChildFile ("season/d.wav"));
+    const auto delta = readAudioFile (parallel.getChildFile ("season/d.delta.wav"));
     ASSERT_EQ (delta.getNumSamples(), in.getNumSamples());
     float largestError = 0.0f, largestDelta = 0.0f;
     for (int i = 0; i < in.getNumSamples(); ++i)
@@ -109,7 +91,7 @@ TEST_F (BatchTest, RendersEveryFileAsOnItsOwnAndABadFileFailsAlone)
     const auto onInputs = batch (inputs, { "--force" });
     EXPECT_EQ (onInputs.exitCode, 1);
     EXPECT_TRUE (onInputs.output.contains ("would overwrite an input")) << onInputs.output;
-    EXPECT_TRUE (readAudio (inputs.getChildFile ("a.wav")).getNumSamples() > 0);
+    EXPECT_TRUE (readAudioFile (inputs.getChildFile ("a.wav")).getNumSamples() > 0);
     EXPECT_EQ (batch (parallel, { "--jobs", "none" }).exitCode, 2);
 }
 
@@ -127,7 +109,7 @@ TEST_F (BatchTest, PresetsAndVstPresetFilesGiveTheirSettingsToARender)
         args.addArray (options);
         const auto result = runHost (args);
         EXPECT_EQ (result.exitCode, 0) << result.output;
-        return readAudio (out);
+        return readAudioFile (out);
     };
     const auto named =
         render ("named.wav", { "--preset", "voice-resonances", "--save-vstpreset", saved.getFullPathName() });
@@ -138,7 +120,7 @@ TEST_F (BatchTest, PresetsAndVstPresetFilesGiveTheirSettingsToARender)
     juce::MemoryBlock file;
     ASSERT_TRUE (saved.loadFileAsData (file));
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (file.getData()), 4), "VST3");
-    EXPECT_FALSE (bitIdentical (named, readAudio (in)));
+    EXPECT_FALSE (bitIdentical (named, readAudioFile (in)));
     EXPECT_TRUE (bitIdentical (fromSaved, named));
     EXPECT_TRUE (bitIdentical (fromShipped, named));
 }

@@ -84,10 +84,10 @@ TEST_F (BundleTest, RenderWithAllSlotsOffIsBitIdentical)
         ASSERT_EQ (result.exitCode, 0) << result.output;
         EXPECT_TRUE (result.output.contains ("rendered 1.00 s")) << result.output;
 
-        double rate = 0.0;
-        const auto original = readWav (in);
-        const auto rendered = readWav (out, &rate);
-        EXPECT_EQ (rate, 44100.0);
+        SF_INFO format {};
+        const auto original = readAudioFile (in);
+        const auto rendered = readAudioFile (out, &format);
+        EXPECT_EQ (format.samplerate, 44100);
         ASSERT_EQ (rendered.getNumChannels(), channels);
         ASSERT_EQ (rendered.getNumSamples(), original.getNumSamples());
         for (int c = 0; c < channels; ++c)
@@ -287,28 +287,14 @@ TEST_F (BundleTest, LoudBurstsInASlotsBandAreCutAndAQuietToneIsNot)
     // A quiet 200 Hz tone throughout, and 4 kHz bursts of 200 ms every 500 ms.
     constexpr double rate = 48000.0;
     constexpr int length = 3 * 48000;
-    juce::AudioBuffer<float> audio (2, length);
-    for (int i = 0; i < length; ++i)
-    {
-        const bool burst = i % 24000 < 9600;
-        const double t = i / rate;
-        const auto v = static_cast<float> (0.01 * std::sin (6.283185307179586 * 200.0 * t) +
-                                           (burst ? 0.5 * std::sin (6.283185307179586 * 4000.0 * t) : 0.0));
-        audio.setSample (0, i, v);
-        audio.setSample (1, i, v);
-    }
+    const auto audio = burstsOverATone (2, rate, 3.0, 0.01, 0.0f);
     const auto in = dir.getChildFile ("bursts.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (in.createOutputStream().release(), rate, 2, 32, {}, 0));
-        writer->writeFromAudioSampleBuffer (audio, 0, length);
-    }
+    writeAudioFile (in, audio, rate);
     const auto out = dir.getChildFile ("cut.wav");
     const auto result = runHost ({ "render", bundle, in.getFullPathName(), out.getFullPathName(), "--set", "on0=on",
                                    "--set", "lo0=2000", "--set", "hi0=8000", "--set", "depth0=12" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    const auto rendered = readWav (out);
+    const auto rendered = readAudioFile (out);
     ASSERT_EQ (rendered.getNumSamples(), length);
 
     // Band-pass loss at the centre (-1.05 dB), the two-octave band's share (-6.99 dB) and
@@ -362,27 +348,6 @@ std::vector<std::array<double, 2>> bandEnergies (const juce::AudioBuffer<float>&
 
 namespace
 {
-// Noise, a steady resonance at 1250 Hz and bursts of hiss (about 5 .. 9 kHz) every 0.4 s.
-juce::AudioBuffer<float> resonanceAndHiss (int numSamples, double rate)
-{
-    juce::AudioBuffer<float> audio (2, numSamples);
-    juce::Random random (7);
-    const float w = 2.0f * std::cos (6.2831855f * 7000.0f / static_cast<float> (rate));
-    float y1 = 0.0f, y2 = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float body = 0.06f * (random.nextFloat() - 0.5f) +
-                           0.15f * static_cast<float> (std::sin (6.283185307179586 * 1250.0 * i / rate));
-        const float excitation = i % 19200 < 4800 ? 0.9f * (random.nextFloat() - 0.5f) : 0.0f;
-        const float hiss = excitation + 0.9f * w * y1 - 0.81f * y2;
-        y2 = y1;
-        y1 = hiss;
-        audio.setSample (0, i, body + 0.2f * hiss);
-        audio.setSample (1, i, 0.9f * body + 0.2f * hiss);
-    }
-    return audio;
-}
-
 // How much the hiss bursts lost, in dB: 4.5 .. 11 kHz energy of the frames in a burst.
 double hissChangeDb (const juce::AudioBuffer<float>& before, const juce::AudioBuffer<float>& after, double rate)
 {
@@ -401,16 +366,6 @@ double hissChangeDb (const juce::AudioBuffer<float>& before, const juce::AudioBu
 
 namespace
 {
-juce::File writeMaterial (const juce::File& dir, const juce::AudioBuffer<float>& audio, double rate)
-{
-    const auto file = dir.getChildFile ("material.wav");
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), rate, 2, 32, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    return file;
-}
-
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumSamples() != b.getNumSamples())
@@ -456,7 +411,8 @@ struct Renders : BundleTest
     void SetUp() override
     {
         BundleTest::SetUp();
-        in = writeMaterial (dir, audio, rate);
+        in = dir.getChildFile ("material.wav");
+        writeAudioFile (in, audio, rate);
     }
 
     juce::AudioBuffer<float> render (const Setting& setting, const juce::String& name, juce::StringArray options,
@@ -476,7 +432,7 @@ struct Renders : BundleTest
         for (int retry = 0; underX && result.exitCode != 0 && retry < 2; ++retry)
             result = runCommand (command);
         EXPECT_EQ (result.exitCode, 0) << result.output;
-        return readWav (out);
+        return readAudioFile (out);
     }
 
     // The tone's or the hiss bursts' change, in dB.
@@ -594,9 +550,10 @@ TEST_F (BundleTest, DeEssingSpeechLowersTheSibilantsAndLeavesTheVoice)
                                    "--set", "deess0=on", "--set", "depth0=24" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
-    double rate = 0.0;
-    const auto before = readWav (speech, &rate);
-    const auto after = readWav (out);
+    SF_INFO format {};
+    const auto before = readAudioFile (speech, &format);
+    const double rate = format.samplerate;
+    const auto after = readAudioFile (out);
     const auto in = bandEnergies (before, rate);
     const auto processed = bandEnergies (after, rate);
     ASSERT_EQ (in.size(), processed.size());

@@ -40,21 +40,11 @@ struct Lv2Hosts : BundleTest
     juce::String lv2Bundle = KIVO_LV2_BUNDLE_PATH;
     juce::File input;
 
-    // A low tone under a 7 kHz whistle every other 100 ms, for a de-esser to cut.
     void SetUp() override
     {
         BundleTest::SetUp();
-        juce::AudioBuffer<float> audio (2, 48000 + 123);
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            const float t = static_cast<float> (i) / 48000.0f;
-            const float whistle = (i / 4800) % 2 == 1 ? 0.4f * std::sin (6.2831855f * 7000.0f * t) : 0.0f;
-            for (int c = 0; c < 2; ++c)
-                audio.setSample (
-                    c, i, 0.3f * std::sin (6.2831855f * (300.0f + 50.0f * static_cast<float> (c)) * t) + whistle);
-        }
         input = dir.getChildFile ("in.wav");
-        writeAudio (input, audio, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        writeAudioFile (input, lowToneUnderWhistle (48000 + 123), 48000);
     }
 
     juce::AudioBuffer<float> renderWithKivoHost (const juce::String& plugin, const juce::StringArray& options)
@@ -64,7 +54,7 @@ struct Lv2Hosts : BundleTest
         args.addArray (options);
         const auto result = runHost (args);
         EXPECT_EQ (result.exitCode, 0) << args.joinIntoString (" ") << "\n" << result.output;
-        return readWav (out);
+        return readAudioFile (out);
     }
 };
 
@@ -91,7 +81,7 @@ TEST_F (Lv2Hosts, ControlPortHostsRenderWhatKivoHostRenders)
     if (! KIVO_FOREIGN_HOSTS)
         GTEST_SKIP() << "other programs cannot load a sanitized bundle";
     const ScopedEnvironment lv2Path ("LV2_PATH", juce::File (lv2Bundle).getParentDirectory().getFullPathName());
-    const auto original = readWav (input);
+    const auto original = readAudioFile (input);
     bool ranAny = false;
     for (const auto& host : hosts)
     {
@@ -107,7 +97,7 @@ TEST_F (Lv2Hosts, ControlPortHostsRenderWhatKivoHostRenders)
 
         auto settings = host.kivoHostBlock;
         settings.addArray ({ "--set", "on3=on", "--set", "deess3=on" });
-        const auto rendered = readWav (juce::File (out));
+        const auto rendered = readAudioFile (juce::File (out));
         EXPECT_FALSE (bitIdentical (original, rendered)) << host.tool << " did not de-ess";
         EXPECT_TRUE (bitIdentical (renderWithKivoHost (lv2Bundle, settings), rendered)) << host.tool;
         EXPECT_TRUE (bitIdentical (renderWithKivoHost (bundle, settings), rendered)) << host.tool;
@@ -152,7 +142,7 @@ TEST_F (Lv2Hosts, InstantiatesWithEveryBlockLengthAHostMayGiveOrNone)
         }
     }
     const auto expected = renderWithKivoHost (bundle, { "--set", "on3=on", "--set", "deess3=on" });
-    const auto original = readWav (input);
+    const auto original = readAudioFile (input);
     const int length = original.getNumSamples();
 
     UridMap urids;

@@ -125,11 +125,11 @@ TEST_F (Lv2Test, RendersAreBitIdenticalToTheVst3Bundle)
           true },
         { { "--set", "on0=on", "--set", "full0=on", "--set", "on1=on", "--set", "auto1=on", "--rate", "44100" }, true },
     };
-    const auto original = readWav (input);
+    const auto original = readAudioFile (input);
     for (const auto& [options, cuts] : cases)
     {
-        const auto vst3 = readWav (render (bundle, "vst3", options));
-        const auto lv2 = readWav (render (lv2Bundle, "lv2", options));
+        const auto vst3 = readAudioFile (render (bundle, "vst3", options));
+        const auto lv2 = readAudioFile (render (lv2Bundle, "lv2", options));
         EXPECT_EQ (! bitIdentical (original, lv2), cuts) << options.joinIntoString (" ");
         EXPECT_TRUE (bitIdentical (vst3, lv2)) << options.joinIntoString (" ");
     }
@@ -138,8 +138,8 @@ TEST_F (Lv2Test, RendersAreBitIdenticalToTheVst3Bundle)
     input = writeWav ("mono.wav", 1, 48000.0, 48000);
     for (const auto* preset : { "voice-deess", "voice-resonances" })
     {
-        const auto vst3 = readWav (render (bundle, "vst3", { "--preset", preset }));
-        const auto lv2 = readWav (render (lv2Bundle, "lv2", { "--preset", preset }));
+        const auto vst3 = readAudioFile (render (bundle, "vst3", { "--preset", preset }));
+        const auto lv2 = readAudioFile (render (lv2Bundle, "lv2", { "--preset", preset }));
         EXPECT_EQ (lv2.getNumChannels(), 1);
         EXPECT_TRUE (bitIdentical (vst3, lv2)) << preset;
     }
@@ -152,14 +152,14 @@ TEST_F (Lv2Test, AStateRestoresTheSoundAndStaysWithItsFormat)
     const auto settings = everyParameterChanged();
     auto withSaving = settings;
     withSaving.addArray ({ "--save-state", lv2State.getFullPathName() });
-    const auto first = readWav (render (lv2Bundle, "first", withSaving));
+    const auto first = readAudioFile (render (lv2Bundle, "first", withSaving));
 
     juce::MemoryBlock saved;
     ASSERT_TRUE (lv2State.loadFileAsData (saved));
     EXPECT_TRUE (saved.toString().contains ("lv2:appliesTo <urn:ostrel-audio:oa-voridod>")) << saved.toString();
 
     const auto again = dir.getChildFile ("again.ttl");
-    const auto restored = readWav (render (
+    const auto restored = readAudioFile (render (
         lv2Bundle, "restored", { "--state", lv2State.getFullPathName(), "--save-state", again.getFullPathName() }));
     EXPECT_TRUE (bitIdentical (first, restored));
     EXPECT_TRUE (again.hasIdenticalContentTo (lv2State));
@@ -220,14 +220,14 @@ TEST_F (Lv2Test, AUriFindsTheInstalledCopyAndAPathLoadsItsOwnBundle)
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("name: OA VoRidod\n")) << result.output;
 
-    const auto viaUri = readWav (render (pluginUri, "uri", { "--preset", "voice-deess" }));
-    EXPECT_TRUE (bitIdentical (viaUri, readWav (render (bundle, "vst3", { "--preset", "voice-deess" }))));
+    const auto viaUri = readAudioFile (render (pluginUri, "uri", { "--preset", "voice-deess" }));
+    EXPECT_TRUE (bitIdentical (viaUri, readAudioFile (render (bundle, "vst3", { "--preset", "voice-deess" }))));
 
     const auto batchOut = dir.getChildFile ("batch");
     result = runHost ({ "batch", pluginUri, "--out", batchOut.getFullPathName(), "--preset", "voice-deess", "--float",
                         input.getFullPathName() });
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (bitIdentical (viaUri, readWav (batchOut.getChildFile ("in.wav"))));
+    EXPECT_TRUE (bitIdentical (viaUri, readAudioFile (batchOut.getChildFile ("in.wav"))));
     const auto summary = juce::JSON::parse (batchOut.getChildFile ("summary.json"));
     EXPECT_EQ (summary["format"].toString(), "LV2");
     EXPECT_EQ (summary["bundle"].toString(), pluginUri);
@@ -250,7 +250,7 @@ TEST_F (Lv2Test, ArdourSavesAStateThatGivesTheSameSound)
     const auto state = dir.getChildFile ("state.ttl");
     auto options = everyParameterChanged();
     options.addArray ({ "--save-state", state.getFullPathName() });
-    const auto expected = readWav (render (lv2Bundle, "expected", options));
+    const auto expected = readAudioFile (render (lv2Bundle, "expected", options));
 
     // The state as an LV2 preset bundle, where Ardour looks for presets.
     const auto presets = dir.getChildFile ("lv2/kivo-test.lv2");
@@ -305,8 +305,8 @@ TEST_F (Lv2Test, ArdourSavesAStateThatGivesTheSameSound)
 
     const auto saved = session.findChildFiles (juce::File::findFiles, true, "state.ttl");
     ASSERT_EQ (saved.size(), 1) << result.output;
-    EXPECT_TRUE (
-        bitIdentical (expected, readWav (render (lv2Bundle, "ardour", { "--state", saved[0].getFullPathName() }))));
+    EXPECT_TRUE (bitIdentical (
+        expected, readAudioFile (render (lv2Bundle, "ardour", { "--state", saved[0].getFullPathName() }))));
 }
 
 // Other LV2 effects: a mono-only one (Ardour's delay, ports without a group) takes a mono
@@ -317,16 +317,16 @@ TEST_F (Lv2Test, AMonoOnlyEffectRunsOncePerChannel)
     if (! juce::File ("/usr/lib/lv2/a-delay.lv2").isDirectory())
         GTEST_SKIP() << "Ardour's LV2 effects are not installed";
 
-    const auto stereo = readWav (render (monoEffect, "stereo", {}));
+    const auto stereo = readAudioFile (render (monoEffect, "stereo", {}));
     ASSERT_EQ (stereo.getNumChannels(), 2);
-    const auto original = readWav (input);
+    const auto original = readAudioFile (input);
     for (int c = 0; c < 2; ++c)
     {
         juce::AudioBuffer<float> channel (1, original.getNumSamples());
         channel.copyFrom (0, 0, original, c, 0, original.getNumSamples());
         input = dir.getChildFile ("channel" + juce::String (c) + ".wav");
-        writeAudio (input, channel, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-        const auto mono = readWav (render (monoEffect, "mono", {}));
+        writeAudioFile (input, channel, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        const auto mono = readAudioFile (render (monoEffect, "mono", {}));
         juce::AudioBuffer<float> fromStereo (1, stereo.getNumSamples());
         fromStereo.copyFrom (0, 0, stereo, c, 0, stereo.getNumSamples());
         EXPECT_FALSE (bitIdentical (channel, mono)) << c;
