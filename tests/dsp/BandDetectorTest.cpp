@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace kivo;
 
 namespace
@@ -19,25 +21,24 @@ BandDetector designed (float lowHz, float highHz, float sampleRate = fs)
 }
 } // namespace
 
-TEST (BandDetector, CookbookCoefficientsAt48k)
+// In a band two octaves wide or wider, each edge is where the two second-order sections on
+// its side are 3 dB down each (the other side's take a few hundredths of a dB), at any rate;
+// the attack is the broadband one.
+TEST (BandDetector, EdgesAreSixDecibelsDown)
 {
-    const auto d = designed (1000.0f, 4000.0f);
-    const auto expect = [] (const Biquad& b, double hz, bool highPass)
+    for (const auto& [lowHz, highHz, rate] :
+         { std::tuple { 1000.0f, 4000.0f, 48000.0f }, { 100.0f, 6400.0f, 44100.0f }, { 300.0f, 1200.0f, 96000.0f } })
     {
-        const double w = hz * 6.283185307179586 / 48000.0;
-        const double c = std::cos (w), alpha = std::sin (w) / 1.4142, k = 1.0 / (1.0 + alpha);
-        const double b0 = (highPass ? 1.0 + c : 1.0 - c) * 0.5 * k;
-        EXPECT_NEAR (b.b0, b0, 1.0e-6);
-        EXPECT_NEAR (b.b1, highPass ? -2.0 * b0 : 2.0 * b0, 1.0e-6);
-        EXPECT_NEAR (b.b2, b0, 1.0e-6);
-        EXPECT_NEAR (b.a1, -2.0 * c * k, 1.0e-6);
-        EXPECT_NEAR (b.a2, (1.0 - alpha) * k, 1.0e-6);
-    };
-    expect (d.highPass1, 1000.0, true);
-    expect (d.highPass2, 1000.0, true);
-    expect (d.lowPass1, 4000.0, false);
-    expect (d.lowPass2, 4000.0, false);
-    EXPECT_EQ (d.attackCoeff, attack48k);
+        auto d = designed (lowHz, highHz, rate);
+        const auto bandPass = [&d] (float* x, int n)
+        {
+            for (int i = 0; i < n; ++i)
+                x[i] = d.lowPass2.process (d.lowPass1.process (d.highPass2.process (d.highPass1.process (x[i]))));
+        };
+        EXPECT_NEAR (measuredGainDb (bandPass, lowHz, rate), -6.04, 0.06) << lowHz << " at " << rate;
+        EXPECT_NEAR (measuredGainDb (bandPass, highHz, rate), -6.04, 0.06) << highHz << " at " << rate;
+        EXPECT_EQ (d.attackCoeff, onePoleCoeff (0.3f, rate));
+    }
 }
 
 TEST (BandDetector, BandwidthAndReleaseTimes)

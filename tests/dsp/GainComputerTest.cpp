@@ -39,11 +39,23 @@ TEST (GainComputer, CutFollowsExcessDepthAndCeiling)
     EXPECT_EQ (targetGainFor (0.0f, -20.0f, -10.0f, nan), 1.0f);
 }
 
-TEST (EnvelopeFollower, BroadbandCoefficientsAndPeakRule)
+TEST (EnvelopeFollower, BroadbandTimesAreTimeConstantsAndThePeakRule)
 {
-    EXPECT_NEAR (onePoleCoeff (broadbandAttackMs, 48000.0f), 1.0f - std::exp (-1.0f / 14.4f), 1.0e-6f);
-    EXPECT_NEAR (onePoleCoeff (broadbandAttackMs, 48000.0f), 0.0671f, 1.0e-4f);
-    EXPECT_NEAR (onePoleCoeff (broadbandReleaseMs, 48000.0f), 0.000694f, 1.0e-6f);
+    // A step is 1 - 1/e of the way up after the attack time and 1/e of the way down after
+    // the release time, at any rate.
+    for (const float rate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        const float attack = onePoleCoeff (broadbandAttackMs, rate);
+        const float release = onePoleCoeff (broadbandReleaseMs, rate);
+        float envelope = 0.0f;
+        for (long i = 0; i < std::lround (broadbandAttackMs * 0.001f * rate); ++i)
+            envelopeStep (1.0f, envelope, attack, release);
+        EXPECT_NEAR (envelope, 1.0f - std::exp (-1.0f), 0.03f) << rate;
+        envelope = 1.0f;
+        for (long i = 0; i < std::lround (broadbandReleaseMs * 0.001f * rate); ++i)
+            envelopeStep (0.0f, envelope, attack, release);
+        EXPECT_NEAR (envelope, std::exp (-1.0f), 0.01f) << rate;
+    }
 
     const float attack = onePoleCoeff (broadbandAttackMs, 48000.0f);
     const float release = onePoleCoeff (broadbandReleaseMs, 48000.0f);

@@ -59,6 +59,20 @@ TEST_F (FrameAnalysisTest, AFullScaleSineReadsZeroDbInItsBin)
     EXPECT_GT (std::max (bandDb (49), bandDb (50)), -3.0f); // the display bands at 1500 Hz
 }
 
+// Halfway between two bins, the window shows as a Hann window does: 1.42 dB lost in both, the
+// next bins 15.4 dB down, the first side lobe beyond them more than 31 dB down.
+TEST_F (FrameAnalysisTest, ASineBetweenTwoBinsReadsAsThroughAHannWindow)
+{
+    feed (sines (512 * 10, 64.5f * 48000.0f / 2048.0f, 1.0f), 512);
+    const auto& s = inspect().inputSpectrum();
+    EXPECT_NEAR (s[64], -1.42f, 0.1f);
+    EXPECT_NEAR (s[65], s[64], 0.05f);
+    EXPECT_NEAR (s[63], -15.4f, 0.3f);
+    EXPECT_NEAR (s[66], -15.4f, 0.3f);
+    EXPECT_LT (s[62], -31.0f);
+    EXPECT_LT (s[67], -31.0f);
+}
+
 // A pass after every 512 samples of the stream, counted from prepareToPlay or reset,
 // however the host cuts its blocks.
 TEST_F (FrameAnalysisTest, PassesComeAfterEvery512SamplesOfTheStream)

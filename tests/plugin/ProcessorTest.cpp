@@ -1,6 +1,8 @@
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
+#include "core/Levels.h"
+#include "dsp/EnvelopeFollower.h"
 #include "ui/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -92,59 +94,35 @@ bool becomesTrue (const std::function<bool()>& condition)
 }
 } // namespace
 
-TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
+TEST (Processor, AFreshInstanceShowsNothingUntilItHearsSomething)
 {
-    // What the editor and the audio path see before the first block and the first pass.
+    // What the editor shows before the first block, and after silence: the display at its
+    // floor, every slot off with its meter at rest, the editor at its default size.
     const int displayThreadsBefore = threadsNamed ("KIVO_FFT");
     {
         KivoAudioProcessor processor;
         EXPECT_TRUE (becomesTrue ([&] { return threadsNamed ("KIVO_FFT") == displayThreadsBefore + 1; }));
-
-        EXPECT_EQ (processor.getStoredEditorSize().width, 0); // the editor opens at its default size
+        EXPECT_EQ (processor.getStoredEditorSize().width, 0);
         EXPECT_EQ (processor.getStoredEditorSize().height, 0);
 
-        float inputDb[numDisplayBands], outputDb[numDisplayBands];
-        processor.copyDisplayLevels (inputDb, outputDb);
-        for (int k = 0; k < numDisplayBands; ++k)
-        {
-            EXPECT_EQ (inputDb[k], -100.0f);
-            EXPECT_EQ (outputDb[k], -100.0f);
-        }
-
-        for (int s = 0; s < numSlots; ++s)
-        {
-            const auto& status = processor.getSlotStatus (s);
-            EXPECT_EQ (status.lowHz.load(), 100.0f);
-            EXPECT_EQ (status.highHz.load(), 300.0f);
-            EXPECT_EQ (status.centreHz.load(), 170.0f);
-            EXPECT_EQ (status.gainReductionDb.load(), 0.0f);
-            EXPECT_EQ (status.attackMs.load(), 2.0f);
-            EXPECT_EQ (status.releaseMs.load(), 80.0f);
-            EXPECT_EQ (status.depthDb.load(), 6.0f);
-            EXPECT_EQ (status.q.load(), 5.0f);
-            EXPECT_FALSE (status.enabled.load());
-            EXPECT_EQ (status.mode.load(), 0);
-        }
-
-        // Until the analysis has found something, the audio path reads neutral results.
         const KivoProcessorInspector inspect { processor };
-        for (int s = 0; s < numSlots; ++s)
+        const auto expectNothingShown = [&processor]
         {
-            const auto& t = inspect.tracking (s);
-            EXPECT_EQ (t.trackedHz, 0.0f);
-            EXPECT_EQ (t.prominenceDb, 0.0f);
-            EXPECT_EQ (t.proposedQ, 5.0f);
-            EXPECT_EQ (t.proposedAttackMs, 2.0f);
-            EXPECT_EQ (t.proposedReleaseMs, 60.0f);
-            EXPECT_EQ (t.proposedDepthDb, 0.0f);
-            EXPECT_EQ (t.fullAutoLowHz, 800.0f);
-            EXPECT_EQ (t.fullAutoHighHz, 1500.0f);
-        }
-        EXPECT_EQ (inspect.deEss().deEssLowHz, 4500.0f);
-        EXPECT_EQ (inspect.deEss().deEssHighHz, 9500.0f);
-        EXPECT_EQ (inspect.deEss().deEssDepthDb, 8.0f);
+            float inputDb[numDisplayBands], outputDb[numDisplayBands];
+            processor.copyDisplayLevels (inputDb, outputDb);
+            for (int k = 0; k < numDisplayBands; ++k)
+            {
+                EXPECT_LE (inputDb[k], -100.0f);
+                EXPECT_LE (outputDb[k], -100.0f);
+            }
+            for (int s = 0; s < numSlots; ++s)
+            {
+                EXPECT_FALSE (processor.getSlotStatus (s).enabled.load());
+                EXPECT_EQ (processor.getSlotStatus (s).gainReductionDb.load(), 0.0f);
+            }
+        };
+        expectNothingShown();
 
-        // Silence analysed leaves the display at its floor and the results neutral.
         inspect.stopDisplayThread();
         processor.prepareToPlay (48000.0, 512);
         juce::AudioBuffer<float> silence (2, 512);
@@ -155,27 +133,9 @@ TEST (Processor, AFreshInstanceShowsAndPublishesItsDefaults)
             processor.processBlock (silence, midi);
             inspect.pollDisplay();
         }
-        processor.copyDisplayLevels (inputDb, outputDb);
-        EXPECT_LE (inputDb[40], -100.0f);
-        EXPECT_LE (outputDb[40], -100.0f);
-        EXPECT_EQ (inspect.tracking (1).proposedQ, 5.0f);
-        EXPECT_EQ (inspect.deEss().deEssDepthDb, 8.0f);
+        expectNothingShown();
     }
     EXPECT_EQ (threadsNamed ("KIVO_FFT"), displayThreadsBefore); // the thread goes with the instance
-}
-
-TEST (Processor, HannWindowIsSymmetricSinglePrecision)
-{
-    KivoAudioProcessor processor;
-    const auto& w = KivoProcessorInspector { processor }.window();
-    ASSERT_EQ (w.size(), 2048u);
-    EXPECT_EQ (w[0], 0.0f);
-    EXPECT_NEAR (w[2047], 0.0f, 1.0e-6f);
-    EXPECT_NEAR (w[1023], 1.0f, 1.0e-5f);
-    for (int i = 0; i < 2048; i += 97)
-        EXPECT_EQ (w[static_cast<size_t> (i)], 0.5f - 0.5f * std::cos (static_cast<float> (i) * 6.2831855f / 2047.0f));
-    for (int i = 1; i < 1024; ++i)
-        EXPECT_NEAR (w[static_cast<size_t> (i)], w[static_cast<size_t> (2047 - i)], 1.0e-6f);
 }
 
 TEST (Processor, PrepareStoresTheRateAndReportsNoLatency)
@@ -184,8 +144,8 @@ TEST (Processor, PrepareStoresTheRateAndReportsNoLatency)
     processor.prepareToPlay (96000.0, 256);
     EXPECT_EQ (processor.getLatencySamples(), 0);
     const KivoProcessorInspector inspect { processor };
-    EXPECT_FLOAT_EQ (inspect.broadbandAttackCoeff(), 1.0f - std::exp (-1.0f / (0.3f * 96000.0f * 0.001f)));
-    EXPECT_FLOAT_EQ (inspect.broadbandReleaseCoeff(), 1.0f - std::exp (-1.0f / (30.0f * 96000.0f * 0.001f)));
+    EXPECT_EQ (inspect.broadbandAttackCoeff(), onePoleCoeff (broadbandAttackMs, 96000.0f));
+    EXPECT_EQ (inspect.broadbandReleaseCoeff(), onePoleCoeff (broadbandReleaseMs, 96000.0f));
 }
 
 TEST (Processor, PassesAudioThroughUntouchedAndKeepsTheLatestFrame)

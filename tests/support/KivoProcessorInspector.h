@@ -21,7 +21,6 @@ struct KivoProcessorInspector
     std::vector<float> inputFrame() const { return frameOf (analysis().input); }
     std::vector<float> outputFrame() const { return frameOf (processor.outputHistory); }
 
-    const std::vector<float>& window() const { return analysis().window; }
     std::vector<float>& inputSpectrum() const { return analysis().spectrumDb; }
     SibilanceDetector& sibilanceState() const { return analysis().sibilance; }
     FullAutoTarget& target (int slot) const { return analysis().fullAutoTargets[slot]; }
