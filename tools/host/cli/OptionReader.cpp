@@ -34,10 +34,19 @@ bool OptionReader::takeArgument (juce::String& value)
 
 void OptionReader::rejectNext() const { fail ("unknown option " + args[next], exitUsage); }
 
+int wholeNumberFrom (const char* option, const juce::String& value, const char* what, int lowest, int highest,
+                     const char* unit)
+{
+    const bool digits = value.isNotEmpty() && value.length() <= 9 && value.containsOnly ("0123456789");
+    const int number = digits ? value.getIntValue() : -1;
+    if (number < lowest || number > highest)
+        fail (juce::String (option) + " takes " + what + " from " + juce::String (lowest) + " to " +
+                  juce::String (highest) + (*unit != 0 ? " " + juce::String (unit) : juce::String()) + ", not " + value,
+              exitUsage);
+    return number;
+}
+
 int blockSizeFrom (const juce::String& value)
 {
-    const int blockSize = value.getIntValue();
-    if (! value.containsOnly ("0123456789") || blockSize < 1 || blockSize > 65536)
-        fail ("--block takes a block size from 1 to 65536 samples, not " + value, exitUsage);
-    return blockSize;
+    return wholeNumberFrom ("--block", value, "a block size", 1, 65536, "samples");
 }

@@ -31,5 +31,10 @@ private:
     int next;
 };
 
+// A whole-number option's value from `lowest` to `highest`; otherwise a usage failure such as
+// "--jobs takes a number of files at once from 1 to 256, not 0".
+int wholeNumberFrom (const char* option, const juce::String& value, const char* what, int lowest, int highest,
+                     const char* unit = "");
+
 // --block's value, for render and batch alike: a block size from 1 to 65536 samples.
 int blockSizeFrom (const juce::String& value);

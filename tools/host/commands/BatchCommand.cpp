@@ -34,14 +34,6 @@ struct BatchOptions
     juce::StringArray inputs;
 };
 
-int jobsFrom (const juce::String& value)
-{
-    const int jobs = value.getIntValue();
-    if (! value.containsOnly ("0123456789") || jobs < 1 || jobs > 256)
-        fail ("--jobs takes a number of files at once from 1 to 256, not " + value, exitUsage);
-    return jobs;
-}
-
 BatchOptions parseBatchOptions (const juce::StringArray& args)
 {
     if (args.size() < 2)
@@ -61,7 +53,7 @@ BatchOptions parseBatchOptions (const juce::StringArray& args)
         else if (reader.takeValue ("--out", value))
             outputs.folder = fileFromArgument (value);
         else if (reader.takeValue ("--jobs", value))
-            options.jobs = jobsFrom (value);
+            options.jobs = wholeNumberFrom ("--jobs", value, "a number of files at once", 1, 256);
         else if (reader.takeValue ("--block", value))
             options.blockSize = juce::String (blockSizeFrom (value));
         else if (reader.takeValue ("--save-vstpreset", value))

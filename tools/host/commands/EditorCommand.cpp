@@ -31,14 +31,6 @@ juce::Point<int> positionFrom (const juce::String& value)
     return { xy[0].getIntValue(), xy[1].getIntValue() };
 }
 
-int openingsFrom (const juce::String& value)
-{
-    const int openings = value.getIntValue();
-    if (openings < 1 || openings > 1000)
-        fail ("--reopen takes a count from 1 to 1000, not " + value, exitUsage);
-    return openings;
-}
-
 EditorSession parseEditorOptions (const juce::StringArray& args)
 {
     if (args.size() < 2)
@@ -59,7 +51,7 @@ EditorSession parseEditorOptions (const juce::StringArray& args)
         else if (reader.takeValue ("--hide", value))
             session.hiddenSeconds = secondsFrom ("--hide", value);
         else if (reader.takeValue ("--reopen", value))
-            session.openings = openingsFrom (value);
+            session.openings = wholeNumberFrom ("--reopen", value, "a count", 1, 1000);
         else
             reader.rejectNext();
     }
