@@ -21,7 +21,7 @@ struct RenderOptions
     PluginLocation plugin;
     juce::File input, output, delta, report, stateOut, vstPresetOut;
     double sampleRate = 0.0; // 0: the input file's rate
-    BlockPacing pacing;
+    BlockRenderOptions blocks;
     bool editor = false, floatOutput = false;
     PluginSettings settings;
 };
@@ -48,16 +48,16 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     {
         juce::String value;
         if (takeSettingsOption (reader, options.settings) ||
-            reader.takeSwitch ("--realtime", options.pacing.realtime) ||
+            reader.takeSwitch ("--realtime", options.blocks.realtime) ||
             reader.takeSwitch ("--editor", options.editor) || reader.takeSwitch ("--float", options.floatOutput) ||
-            reader.takeSwitch (renderProtocol::progressOption, options.pacing.progressLines))
+            reader.takeSwitch (renderProtocol::progressOption, options.blocks.progressLines))
             continue;
         if (reader.takeValue ("--rate", value))
             options.sampleRate = sampleRateFrom (value);
         else if (reader.takeValue ("--block", value))
         {
-            options.pacing.randomBlocks = value == "random";
-            options.pacing.blockSize = options.pacing.randomBlocks ? 4096 : blockSizeFrom (value);
+            options.blocks.randomBlocks = value == "random";
+            options.blocks.blockSize = options.blocks.randomBlocks ? 4096 : blockSizeFrom (value);
         }
         else if (reader.takeValue ("--save-state", value))
             options.stateOut = fileFromArgument (value);
@@ -110,7 +110,7 @@ AudioFileFormat outputFormatOf (const RenderOptions& options, const AudioFileFor
 void prepare (LoadedPlugin& plugin, const RenderOptions& options, const AudioFileFormat& input)
 {
     auto& instance = *plugin.instance;
-    const bool realtime = options.pacing.realtime;
+    const bool realtime = options.blocks.realtime;
     // JUCE's LV2 hosting makes a new instance in prepareToPlay and carries over what the
     // plug-in's state holds, which leaves out a bypass set before: LV2 settings go to the
     // prepared instance.
@@ -121,8 +121,8 @@ void prepare (LoadedPlugin& plugin, const RenderOptions& options, const AudioFil
     // An export: the plug-in learns it is not real time before it is prepared, as the
     // process mode of its processing setup.
     instance.setNonRealtime (! realtime);
-    instance.setRateAndBufferSizeDetails (input.sampleRate, options.pacing.blockSize);
-    instance.prepareToPlay (input.sampleRate, options.pacing.blockSize);
+    instance.setRateAndBufferSizeDetails (input.sampleRate, options.blocks.blockSize);
+    instance.prepareToPlay (input.sampleRate, options.blocks.blockSize);
     if (! settingsBeforePrepare)
     {
         applyPluginSettings (instance, options.settings);
@@ -137,7 +137,7 @@ PluginChannels preparePlugin (const RenderOptions& options, const AudioFileForma
                            {
                                juce::String error;
                                auto loaded =
-                                   loadPlugin (options.plugin, input.sampleRate, options.pacing.blockSize, error);
+                                   loadPlugin (options.plugin, input.sampleRate, options.blocks.blockSize, error);
                                if (loaded == nullptr)
                                    fail (error);
                                return loaded;
@@ -152,8 +152,8 @@ juce::String renderedLine (const RenderOptions& options, const AudioFileFormat& 
 {
     juce::String line = "rendered " + juce::String (summary.durationSeconds, 2) + " s (" +
                         juce::String (input.channels) + " ch, " + juce::String (input.sampleRate, 0) +
-                        " Hz, blocks of " + (options.pacing.randomBlocks ? juce::String ("1 .. ") : juce::String()) +
-                        juce::String (options.pacing.blockSize) + "): peak in " + juce::String (summary.peakInDb, 1) +
+                        " Hz, blocks of " + (options.blocks.randomBlocks ? juce::String ("1 .. ") : juce::String()) +
+                        juce::String (options.blocks.blockSize) + "): peak in " + juce::String (summary.peakInDb, 1) +
                         " dBFS, peak out " + juce::String (summary.peakOutDb, 1) + " dBFS, " +
                         juce::String (seconds > 0.0 ? summary.durationSeconds / seconds : 0.0, 1) + "x real time";
     if (summary.clippedSamples > 0)
@@ -178,11 +178,11 @@ int runRender (const juce::StringArray& args)
 
     const auto plugin = preparePlugin (options, input);
     auto& instance = plugin.first();
-    RenderOutputs outputs ({ options.output, options.delta, options.report, options.pacing.progressLines },
+    RenderOutputs outputs ({ options.output, options.delta, options.report, options.blocks.progressLines },
                            outputFormat);
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    const auto render = [&] { renderBlocks (reader, plugin, options.pacing, outputs); };
+    const auto render = [&] { renderBlocks (reader, plugin, options.blocks, outputs); };
     if (options.editor)
     {
         error = runWithEditorOpen (instance, render);
@@ -202,7 +202,7 @@ int runRender (const juce::StringArray& args)
     const auto summary = outputs.finish (options.input, seconds);
 
     printLine (renderedLine (options, input, summary, seconds));
-    if (options.pacing.progressLines)
+    if (options.blocks.progressLines)
         printLine (renderProtocol::summaryLine (jsonText (summary.toJson(), true)));
     return exitOk;
 }

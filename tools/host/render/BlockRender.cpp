@@ -42,18 +42,18 @@ private:
 };
 } // namespace
 
-void renderBlocks (AudioFileReader& reader, const PluginChannels& plugin, const BlockPacing& pacing,
+void renderBlocks (AudioFileReader& reader, const PluginChannels& plugin, const BlockRenderOptions& blocks,
                    RenderOutputs& outputs)
 {
     auto& instance = plugin.first();
-    const int channels = reader.format().channels, blockSize = pacing.blockSize;
+    const int channels = reader.format().channels, blockSize = blocks.blockSize;
     const double sampleRate = instance.getSampleRate();
     juce::int64 length = reader.format().frames;
     int latencyLeft = std::max (0, instance.getLatencySamples());
     juce::AudioBuffer<float> buffer (plugin.bufferChannels(), blockSize);
     PendingInput pendingInput (channels, latencyLeft + blockSize);
     juce::MidiBuffer midi;
-    Progress progress (length, pacing.progressLines);
+    Progress progress (length, blocks.progressLines);
     const auto startTicks = juce::Time::getHighResolutionTicks();
     std::mt19937 random (1);
     std::uniform_int_distribution<int> randomSize (1, blockSize);
@@ -61,7 +61,7 @@ void renderBlocks (AudioFileReader& reader, const PluginChannels& plugin, const 
     for (juce::int64 readPos = 0, writePos = 0; writePos < length;)
     {
         buffer.clear();
-        int n = pacing.randomBlocks ? randomSize (random) : blockSize;
+        int n = blocks.randomBlocks ? randomSize (random) : blockSize;
         if (readPos < length)
         {
             n = static_cast<int> (std::min<juce::int64> (n, length - readPos));
@@ -83,7 +83,7 @@ void renderBlocks (AudioFileReader& reader, const PluginChannels& plugin, const 
         writePos += kept;
         progress.show (writePos);
 
-        if (pacing.realtime)
+        if (blocks.realtime)
         {
             const double due = static_cast<double> (writePos) / sampleRate;
             const double elapsed =
