@@ -1,52 +1,114 @@
--- One export through Ardour's headless Lua session, as a user's would be: a stereo track
--- whose noise (Ardour's own generator) goes through the plug-in named in KIVO_EXPORT_PLUGIN
--- ("none" for the track alone), exported as WAV into KIVO_EXPORT_SESSION/export
--- (KIVO_EXPORT_NOISE=0: silence, without the generator).
--- KIVO_EXPORT_TYPE is VST3 or LV2; KIVO_EXPORT_SETTINGS lists "name=value" pairs of the
--- plug-in's parameters, by their names as the host shows them.
+-- Exports through Ardour's headless Lua session, as a user's scripted export would, one step
+-- per run:
+--   KIVO_STEP=material: a session in KIVO_EXPORT_SESSION whose stereo track "voice" holds
+--     KIVO_EXPORT_SECONDS (default 6) of the Kivo Test Voice, recorded from a generator track
+--     that is then removed, and plays it through KIVO_EXPORT_PLUGIN ("none": the track alone).
+--     KIVO_EXPORT_TYPE is VST3, LV2 or Lua (a Lua DSP script by name); KIVO_EXPORT_SETTINGS
+--     lists "name=value" pairs of the plug-in's parameters, by the names the host shows.
+--   KIVO_STEP=export: the session exported as 32-bit float WAV (no dither, so that two clean
+--     exports are identical) to KIVO_EXPORT_SESSION/export/take.wav.
+--     KIVO_EXPORT_WAIT_MS waits that long between opening the session and the export,
+--     KIVO_EXPORT_SETTLE_MS that long after the export before going on;
+--     KIVO_EXPORT_RELEASE=early lets the export object go before the session closes.
+--   KIVO_STEP=open: the session opened and closed again, nothing exported.
 local folder = os.getenv ("KIVO_EXPORT_SESSION")
-local pluginName = os.getenv ("KIVO_EXPORT_PLUGIN") or "none"
-local pluginType = os.getenv ("KIVO_EXPORT_TYPE") or "VST3"
-local settings = os.getenv ("KIVO_EXPORT_SETTINGS") or ""
-local seconds = 6
+local step = os.getenv ("KIVO_STEP") or "export"
+local seconds = tonumber (os.getenv ("KIVO_EXPORT_SECONDS") or "6")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local s = create_session (folder, "export", 48000)
-assert (s, "no session")
+AudioEngine:set_backend ("None (Dummy)", "Silence", "")
 
-local track = s:new_audio_track (2, 2, nil, 1, "voice", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local function track (s, name)
+  return s:new_audio_track (2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+end
 
-if pluginName ~= "none" then
-  local kind = pluginType == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
-  local p = ARDOUR.LuaAPI.new_plugin (s, pluginName, kind, "")
-  assert (not p:isnil (), "the plug-in was not found: " .. pluginName)
-  assert (track:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")
+local function record (s, target, length)
+  target:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+  s:maybe_enable_record (false)
+  s:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (300000)
+  s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (math.floor (length * 1000000))
+  s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+  ARDOUR.LuaAPI.usleep (1000000)
+  s:disable_record (false, false)
+  target:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+  -- The engine takes the change in its next cycles; a session saved before would keep the
+  -- track armed, and an armed track plays its input instead of its recording.
+  ARDOUR.LuaAPI.usleep (200000)
+  assert (target:rec_enable_control ():get_value () == 0, "the track stays armed")
+end
+
+local function insertPlugin (s, route)
+  local name = os.getenv ("KIVO_EXPORT_PLUGIN") or "none"
+  if name == "none" then return end
+  local kind = os.getenv ("KIVO_EXPORT_TYPE") or "VST3"
+  local p
+  if kind == "Lua" then
+    p = ARDOUR.LuaAPI.new_luaproc (s, name)
+  else
+    p = ARDOUR.LuaAPI.new_plugin (s, name, kind == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3, "")
+  end
+  assert (not p:isnil (), "the plug-in was not found: " .. name)
+  assert (route:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")
   local plugin = p:to_insert ():plugin (0)
-  for name, value in string.gmatch (settings, "([^=,]+)=([^,]+)") do
+  for label, value in string.gmatch (os.getenv ("KIVO_EXPORT_SETTINGS") or "", "([^=,]+)=([^,]+)") do
     local found = false
+    local control = 0 -- Ardour numbers the controls; an LV2 plug-in's audio ports are ports too
     for i = 0, plugin:parameter_count () - 1 do
-      if plugin:parameter_is_input (i) and plugin:parameter_label (i) == name then
-        ARDOUR.LuaAPI.set_processor_param (p, i, tonumber (value))
-        found = true
+      if plugin:parameter_is_control (i) then
+        if plugin:parameter_is_input (i) and plugin:parameter_label (i) == label then
+          ARDOUR.LuaAPI.set_processor_param (p, control, tonumber (value))
+          found = true
+        end
+        control = control + 1
       end
     end
-    assert (found, "no parameter " .. name)
+    assert (found, "no parameter " .. label)
   end
   print ("plugin: " .. plugin:name ())
 end
 
--- The noise goes in front of the plug-in.
-if os.getenv ("KIVO_EXPORT_NOISE") ~= "0" then
-  local noise = ARDOUR.LuaAPI.new_luaproc (s, "ACE Noise")
-  assert (not noise:isnil (), "no noise generator")
-  assert (track:add_processor_by_index (noise, 0, nil, true) == 0, "the noise generator was not inserted")
+if step == "material" then
+  local s = create_session (folder, "voice", 48000)
+  assert (s, "no session")
+  local generator = track (s, "generator")
+  local voice = track (s, "voice")
+  local g = ARDOUR.LuaAPI.new_luaproc (s, "Kivo Test Voice")
+  assert (not g:isnil (), "no Kivo Test Voice")
+  assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
+  voice:input ():disconnect_all (nil)
+  for c = 0, 1 do
+    assert (voice:input ():audio (c):connect (generator:output ():audio (c):name ()) == 0, "no connection")
+  end
+  record (s, voice, seconds + 0.5)
+  generator:set_active (false, nil) -- its part is done
+  voice:input ():disconnect_all (nil)
+  insertPlugin (s, voice)
+  s:save_state ("", false, false, false, false, false)
+  print ("material ready")
+  close_session ()
+elseif step == "open" then
+  -- The session opened and closed, nothing exported: what a crash owes to the export.
+  assert (load_session (folder, "voice"), "the session did not open")
+  print ("opened")
+  close_session ()
+else
+  local s = load_session (folder, "voice")
+  assert (s, "the session did not open")
+  local waitMs = tonumber (os.getenv ("KIVO_EXPORT_WAIT_MS") or "0")
+  if waitMs > 0 then ARDOUR.LuaAPI.usleep (waitMs * 1000) end
+  local e = s:simple_export ()
+  e:set_folder (folder .. "/export")
+  e:set_name ("take")
+  e:set_range (0, 48000 * seconds)
+  assert (e:set_preset ("0c5f1b52-8d3e-4c8e-9f59-3a0f6d2e7b41"), "no float WAV export preset")
+  assert (e:run_export (), "the export failed")
+  print ("exported")
+  local settleMs = tonumber (os.getenv ("KIVO_EXPORT_SETTLE_MS") or "0")
+  if settleMs > 0 then ARDOUR.LuaAPI.usleep (settleMs * 1000) end
+  if os.getenv ("KIVO_EXPORT_RELEASE") == "early" then
+    e = nil
+    collectgarbage ()
+  end
+  close_session ()
 end
-
-local e = s:simple_export ()
-e:set_folder (folder .. "/export")
-e:set_name ("take")
-e:set_range (0, 48000 * seconds)
-assert (e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
-assert (e:run_export (), "the export failed")
-print ("exported")
-close_session ()

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -57,6 +58,17 @@ int alignment (const juce::AudioBuffer<float>& reference, const juce::AudioBuffe
             best = lag;
         }
     return best;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
+                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
+            return false;
+    return true;
 }
 
 struct ArdourPlayback : BundleTest
@@ -117,11 +129,23 @@ struct ArdourPlayback : BundleTest
         return {};
     }
 
+    // Ardour 7.3 now and then overwrites a few samples of an export, with or without a
+    // plug-in (README: scripted exports in Ardour 7.3), so a take counts once a second export
+    // gave the same samples, as the README advises users.
     juce::AudioBuffer<float> exported (int buffer, const juce::String& name)
     {
-        const auto folder = dir.getChildFile (name);
-        step ("export", buffer, "exported", folder);
-        return readAudioFile (folder.getChildFile ("take.wav"));
+        std::vector<juce::AudioBuffer<float>> takes;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto folder = dir.getChildFile (name + "-" + juce::String (attempt));
+            step ("export", buffer, "exported", folder);
+            takes.push_back (readAudioFile (folder.getChildFile ("take.wav")));
+            for (size_t i = 0; i + 1 < takes.size(); ++i)
+                if (sameSamples (takes[i], takes.back()))
+                    return takes.back();
+        }
+        ADD_FAILURE() << "three exports at " << buffer << " gave three different files";
+        return takes.front();
     }
 
     juce::AudioBuffer<float> captured (int buffer)
