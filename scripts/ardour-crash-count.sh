@@ -27,7 +27,8 @@
 # KIVO_HEAP_CHECKS=1 runs the exports with glibc's heap checks (libc_malloc_debug, check=3);
 # KIVO_EXPORT_RELEASE=early has the script let the export object go before the session
 # closes, KIVO_EXPORT_WAIT_MS wait that long between opening the session and the export,
-# KIVO_EXPORT_SETTLE_MS that long after the export; KIVO_STEP=open only opens
+# KIVO_EXPORT_SETTLE_MS that long after the export; KIVO_BUFFER sets Ardour's samples per
+# cycle (default 1024); KIVO_STEP=open only opens
 # and closes each session (no export); KIVO_EXPORT_PRELOAD is put in LD_PRELOAD (a sanitizer's
 # runtime, say); KIVO_GDB=1 runs the exports under gdb, whose log then holds every thread's
 # stack at a crash; KIVO_KEEP=DIR keeps every log and exported file there.

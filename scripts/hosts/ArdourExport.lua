@@ -2,7 +2,7 @@
 -- per run:
 --   KIVO_STEP=material: a session in KIVO_EXPORT_SESSION whose stereo track "voice" holds
 --     KIVO_EXPORT_SECONDS (default 6) of the Kivo Test Voice, recorded from a generator track
---     that is then removed, and plays it through KIVO_EXPORT_PLUGIN ("none": the track alone).
+--     that is then switched off, and plays it through KIVO_EXPORT_PLUGIN ("none": alone).
 --     KIVO_EXPORT_TYPE is VST3, LV2 or Lua (a Lua DSP script by name); KIVO_EXPORT_SETTINGS
 --     lists "name=value" pairs of the plug-in's parameters, by the names the host shows.
 --   KIVO_STEP=export: the session exported as 32-bit float WAV (no dither, so that two clean
@@ -11,11 +11,13 @@
 --     KIVO_EXPORT_SETTLE_MS that long after the export before going on;
 --     KIVO_EXPORT_RELEASE=early lets the export object go before the session closes.
 --   KIVO_STEP=open: the session opened and closed again, nothing exported.
+-- KIVO_BUFFER sets the samples per cycle (default 1024).
 local folder = os.getenv ("KIVO_EXPORT_SESSION")
 local step = os.getenv ("KIVO_STEP") or "export"
 local seconds = tonumber (os.getenv ("KIVO_EXPORT_SECONDS") or "6")
 
 AudioEngine:set_backend ("None (Dummy)", "Silence", "")
+AudioEngine:set_buffer_size (tonumber (os.getenv ("KIVO_BUFFER") or "1024"))
 
 local function track (s, name)
   return s:new_audio_track (2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
