@@ -24,14 +24,13 @@
 # is not the same from one export to the next), missing when it is not there or has another
 # size.
 #
-# KIVO_HEAP_CHECKS=1 runs the exports with glibc's heap checks (libc_malloc_debug, check=3);
-# KIVO_EXPORT_RELEASE=early has the script let the export object go before the session
-# closes, KIVO_EXPORT_WAIT_MS wait that long between opening the session and the export,
-# KIVO_EXPORT_SETTLE_MS that long after the export; KIVO_BUFFER sets Ardour's samples per
-# cycle (default 1024); KIVO_STEP=open only opens
-# and closes each session (no export); KIVO_EXPORT_PRELOAD is put in LD_PRELOAD (a sanitizer's
-# runtime, say); KIVO_GDB=1 runs the exports under gdb, whose log then holds every thread's
-# stack at a crash; KIVO_KEEP=DIR keeps every log and exported file there.
+# Settings: KIVO_HEAP_CHECKS=1 runs the exports with glibc's heap checks (libc_malloc_debug,
+# check=3); KIVO_BUFFER sets Ardour's samples per cycle (default 1024); KIVO_EXPORT_WAIT_MS
+# waits that long between opening the session and the export, KIVO_EXPORT_SETTLE_MS that
+# long after it; KIVO_EXPORT_RELEASE=early lets the export object go before the session
+# closes; KIVO_STEP=open only opens and closes each session (no export); KIVO_EXPORT_PRELOAD
+# goes into LD_PRELOAD; KIVO_GDB=1 runs the exports under gdb, whose log then holds every
+# thread's stack at a crash; KIVO_KEEP=DIR keeps every log and exported file there.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
