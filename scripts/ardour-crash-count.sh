@@ -158,7 +158,7 @@ for ((r = 1; r <= rounds; r++)); do
         signal="exit $rc"
       fi
       signals[$c]+="$signal,"
-      line+=" ($signal): $(grep -E -m1 'free\(\)|corrupt|ERROR: AddressSanitizer|Segmentation|Aborted|assert|^Error' "$work/log" || tail -n1 "$work/log")"
+      line+=" ($signal): $(grep -E -m1 'free\(\)|corrupt|ERROR: AddressSanitizer|Segmentation|Aborted|assert|^Error' "$work/log" || grep -v 'Ignored format' "$work/log" | tail -n1)"
     fi
     echo "$line file $hash"
     if [ -n "$keep" ]; then
