@@ -19,26 +19,10 @@ local seconds = tonumber (os.getenv ("KIVO_EXPORT_SECONDS") or "6")
 AudioEngine:set_backend ("None (Dummy)", "Silence", "")
 AudioEngine:set_buffer_size (tonumber (os.getenv ("KIVO_BUFFER") or "1024"))
 
-local function track (s, name)
-  return s:new_audio_track (2, 2, nil, 1, name, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-end
-
-local function record (s, target, length)
-  target:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
-  s:maybe_enable_record (false)
-  s:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep (300000)
-  s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep (math.floor (length * 1000000))
-  s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep (1000000)
-  s:disable_record (false, false)
-  target:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
-  -- The engine takes the change in its next cycles; a session saved before would keep the
-  -- track armed, and an armed track plays its input instead of its recording.
-  ARDOUR.LuaAPI.usleep (200000)
-  assert (target:rec_enable_control ():get_value () == 0, "the track stays armed")
-end
+-- The recording steps are the Ardour tests' own.
+local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
+local recording = dofile (here .. "../../tests/hosts/ArdourRecording.lua")
+local track, feed, record = recording.track, recording.feed, recording.record
 
 local function insertPlugin (s, route)
   local name = os.getenv ("KIVO_EXPORT_PLUGIN") or "none"
@@ -78,10 +62,7 @@ if step == "material" then
   local g = ARDOUR.LuaAPI.new_luaproc (s, "Kivo Test Voice")
   assert (not g:isnil (), "no Kivo Test Voice")
   assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
-  voice:input ():disconnect_all (nil)
-  for c = 0, 1 do
-    assert (voice:input ():audio (c):connect (generator:output ():audio (c):name ()) == 0, "no connection")
-  end
+  feed (generator, voice)
   record (s, voice, seconds + 0.5)
   generator:set_active (false, nil) -- its part is done
   voice:input ():disconnect_all (nil)

@@ -1,10 +1,10 @@
 // Playback is the export in a real DAW: Ardour 7's headless Lua session plays and exports one
 // session with the plug-in (VST3, De-Ess at 24 dB) on a voice track, at several buffer sizes.
+#include "BitIdentical.h"
 #include "BundleFixture.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <cstring>
 #include <iostream>
 
 namespace
@@ -58,17 +58,6 @@ int alignment (const juce::AudioBuffer<float>& reference, const juce::AudioBuffe
             best = lag;
         }
     return best;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c),
-                         sizeof (float) * static_cast<size_t> (a.getNumSamples())) != 0)
-            return false;
-    return true;
 }
 
 struct ArdourPlayback : BundleTest
@@ -141,7 +130,7 @@ struct ArdourPlayback : BundleTest
             step ("export", buffer, "exported", folder);
             takes.push_back (readAudioFile (folder.getChildFile ("take.wav")));
             for (size_t i = 0; i + 1 < takes.size(); ++i)
-                if (sameSamples (takes[i], takes.back()))
+                if (bitIdentical (takes[i], takes.back()))
                     return takes.back();
         }
         ADD_FAILURE() << "three exports at " << buffer << " gave three different files";
