@@ -100,7 +100,9 @@ static void framePass (benchmark::State& state)
     const bool freshAudio = state.range (1) != 0;
     KivoAudioProcessor processor;
     warmUp (processor, static_cast<Slots> (state.range (0)));
-    auto& analysis = KivoProcessorInspector { processor }.analysis();
+    const KivoProcessorInspector inspect { processor };
+    auto& analysis = inspect.analysisTools();
+    auto& stream = inspect.analysis();
     const auto params = slotParams (processor);
     const auto source = richSignal (48000 * 4);
 
@@ -109,10 +111,10 @@ static void framePass (benchmark::State& state)
     {
         if (freshAudio)
         {
-            analysis.push (source.getReadPointer (0, pos), source.getReadPointer (1, pos), 512);
+            stream.input.push (source.getReadPointer (0, pos), source.getReadPointer (1, pos), 512);
             pos = (pos + 512) % (source.getNumSamples() - 512);
         }
-        analysis.pass (48000.0, params);
+        analysis.pass (stream, 48000.0, params);
     }
     perPassCounters (state);
 }
@@ -143,7 +145,8 @@ static std::vector<float> warmSpectrum()
 {
     KivoAudioProcessor processor;
     warmUp (processor, allOff);
-    return KivoProcessorInspector { processor }.inputSpectrum();
+    const auto& spectrum = KivoProcessorInspector { processor }.inputSpectrum();
+    return { spectrum.begin(), spectrum.end() };
 }
 
 static void peakScan (benchmark::State& state)

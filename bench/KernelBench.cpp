@@ -67,7 +67,10 @@ static void bellChainStereo (benchmark::State& state)
     for (auto _ : state)
     {
         for (int pos = 0; pos < frames; pos += 32)
-            processBellChain (lanes, targets, left.data() + pos, right.data() + pos, 32, fs);
+        {
+            planBellChain (lanes, targets, fs);
+            processBellChain (lanes, left.data() + pos, right.data() + pos, 0, 32);
+        }
         benchmark::ClobberMemory();
     }
     setFrameCounters (state);

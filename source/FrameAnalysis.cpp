@@ -18,26 +18,10 @@ static_assert (FrameFft::points == fftPoints && FrameHistory::length == fftPoint
 FrameAnalysis::FrameAnalysis()
 {
     fftData.assign (2 * fftPoints, 0.0f);
-    spectrumDb.assign (spectrumSize, silentSpectrumDb);
     medianScratch.assign (spectrumSize, 0.0f);
 }
 
-void FrameAnalysis::reset() noexcept
-{
-    input.clear();
-    std::fill (spectrumDb.begin(), spectrumDb.end(), silentSpectrumDb);
-    inputSilent = false;
-    inputChanged = true;
-    restingOnSilence = false;
-    slotTrackers = {};
-    for (auto& target : fullAutoTargets)
-        target = {};
-    sibilance = {};
-    trackings = {};
-    deEssBand = {};
-}
-
-void FrameAnalysis::pass (double sampleRate, const SlotParamValues& params) noexcept
+void FrameAnalysis::pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept
 {
     if (! isSupportedSampleRate (sampleRate))
         return; // no bin table or band can be built from it
@@ -46,37 +30,37 @@ void FrameAnalysis::pass (double sampleRate, const SlotParamValues& params) noex
     for (const auto& slot : params)
         anySlotOn = anySlotOn || isSwitchOn (slot[slotOn]);
 
-    inputSilent = readFrame();
-    if (inputSilent && restingOnSilence && ! anySlotOn)
+    state.inputSilent = readFrame (state);
+    if (state.inputSilent && state.restingOnSilence && ! anySlotOn)
         return; // a pass that would change nothing
 
-    if (inputSilent)
+    if (state.inputSilent)
     {
         // Silence has no spectrum to compute: every magnitude is zero.
-        inputChanged = smoothSpectrumOfSilence (spectrumDb.data());
+        state.inputChanged = smoothSpectrumOfSilence (state.spectrumDb.data());
     }
     else
     {
         // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
         // mirrored half is not worth computing.
         fft.magnitudes (fftData.data());
-        smoothSpectrum (fftData.data(), spectrumDb.data());
-        inputChanged = true;
+        smoothSpectrum (fftData.data(), state.spectrumDb.data());
+        state.inputChanged = true;
     }
 
     measuredBandCount = 0;
-    const auto sibilanceBefore = sibilance;
+    const auto sibilanceBefore = state.sibilance;
     const float binHz = binHzFor (static_cast<float> (sampleRate));
-    assignBands (binHz, params);
+    assignBands (state, binHz, params);
     for (int s = 0; s < numSlots; ++s)
         if (isSwitchOn (params[static_cast<size_t> (s)][slotOn]))
-            analyzeSlot (s, binHz, params[static_cast<size_t> (s)]);
-    restingOnSilence = restsOnSilence (sibilanceBefore, anySlotOn);
+            analyzeSlot (state, s, binHz, params[static_cast<size_t> (s)]);
+    state.restingOnSilence = restsOnSilence (state, sibilanceBefore, anySlotOn);
 }
 
-bool FrameAnalysis::readFrame() noexcept
+bool FrameAnalysis::readFrame (const AnalysisState& state) noexcept
 {
-    input.copyFrame (fftData.data());
+    state.input.copyFrame (fftData.data());
     int nonZero = 0; // counted without an early exit, so that the loop vectorises
     for (size_t i = 0; i < fftPoints; ++i)
     {
@@ -88,23 +72,25 @@ bool FrameAnalysis::readFrame() noexcept
     return nonZero == 0;
 }
 
-bool FrameAnalysis::restsOnSilence (const SibilanceDetector& sibilanceBefore, bool anySlotOn) const noexcept
+bool FrameAnalysis::restsOnSilence (const AnalysisState& state, const SibilanceDetector& sibilanceBefore,
+                                    bool anySlotOn) noexcept
 {
     // Over silence the spectrum stays put once no bin moves, and the sibilance detector once
     // a pass over that spectrum left it as it was. With no slot on, the full-auto targets stay
     // cleared and no tracker runs: another such pass would change nothing.
-    if (! inputSilent || inputChanged || ! (sibilance == sibilanceBefore) || anySlotOn)
+    if (! state.inputSilent || state.inputChanged || ! (state.sibilance == sibilanceBefore) || anySlotOn)
         return false;
-    for (const auto& target : fullAutoTargets)
+    for (const auto& target : state.fullAutoTargets)
         if (! (target == FullAutoTarget {}))
             return false;
     return true;
 }
 
-void FrameAnalysis::assignBands (float binHz, const SlotParamValues& params) noexcept
+void FrameAnalysis::assignBands (AnalysisState& state, float binHz, const SlotParamValues& params) noexcept
 {
-    sibilance.update (spectrumDb.data(), binHz);
-    deEssBand = { sibilance.bandLowHz, sibilance.bandHighHz, sibilance.bandDepthDb };
+    auto& sibilance = state.sibilance;
+    sibilance.update (state.spectrumDb.data(), binHz);
+    state.deEssBand = { sibilance.bandLowHz, sibilance.bandHighHz, sibilance.bandDepthDb };
 
     FullAutoSlotInputs slots[numSlots];
     for (size_t s = 0; s < numSlots; ++s)
@@ -116,21 +102,23 @@ void FrameAnalysis::assignBands (float binHz, const SlotParamValues& params) noe
         slots[s].hiCutHz = params[s][slotHiCut];
     }
     FullAutoBand bands[numSlots];
-    assignFullAuto (slots, sibilance, spectrumDb.data(), binHz, *peakMedians, fullAutoTargets, bands);
+    assignFullAuto (slots, sibilance, state.spectrumDb.data(), binHz, *peakMedians, state.fullAutoTargets, bands);
     for (size_t s = 0; s < numSlots; ++s)
     {
         if (! bands[s].publish)
             continue;
-        trackings[s].fullAutoLowHz = bands[s].lowHz;
-        trackings[s].fullAutoHighHz = bands[s].highHz;
+        state.trackings[s].fullAutoLowHz = bands[s].lowHz;
+        state.trackings[s].fullAutoHighHz = bands[s].highHz;
     }
 }
 
-void FrameAnalysis::analyzeSlot (int slot, float binHz, const std::array<float, numSlotParams>& params) noexcept
+void FrameAnalysis::analyzeSlot (AnalysisState& state, int slot, float binHz,
+                                 const std::array<float, numSlotParams>& params) noexcept
 {
     const auto index = static_cast<size_t> (slot);
-    auto& tracker = slotTrackers[index];
-    auto& result = trackings[index];
+    auto& tracker = state.slotTrackers[index];
+    auto& result = state.trackings[index];
+    const auto& sibilance = state.sibilance;
     auto& proposal = static_cast<TrackingProposal&> (result);
 
     const auto mode =
@@ -138,7 +126,7 @@ void FrameAnalysis::analyzeSlot (int slot, float binHz, const std::array<float, 
     BandEdges band;
     if (mode == modeFullAuto)
     {
-        const auto& target = fullAutoTargets[index];
+        const auto& target = state.fullAutoTargets[index];
         if (target.isDeEss)
         {
             proposal = proposeForSibilance (sibilance);
@@ -157,11 +145,12 @@ void FrameAnalysis::analyzeSlot (int slot, float binHz, const std::array<float, 
     else
         band = bandEdgesFor (params[slotLowCut], params[slotHiCut]);
 
-    proposal = trackResonance (tracker, spectrumDb.data(), binHz, band.lowHz, band.highHz,
-                               measuredBand (binHz, band.lowHz, band.highHz));
+    proposal = trackResonance (tracker, state.spectrumDb.data(), binHz, band.lowHz, band.highHz,
+                               measuredBand (state, binHz, band.lowHz, band.highHz));
 }
 
-const BandMeasure& FrameAnalysis::measuredBand (float binHz, float lowHz, float highHz) noexcept
+const BandMeasure& FrameAnalysis::measuredBand (const AnalysisState& state, float binHz, float lowHz,
+                                                float highHz) noexcept
 {
     // Slots on the same bins (four De-Ess slots, or the same manual band) read the same
     // median and peak: measured once per pass.
@@ -174,7 +163,7 @@ const BandMeasure& FrameAnalysis::measuredBand (float binHz, float lowHz, float 
     }
     auto& measured = measuredBands[static_cast<size_t> (measuredBandCount++)];
     measured = bins;
-    measureBins (measured, spectrumDb.data(), medianScratch.data());
+    measureBins (measured, state.spectrumDb.data(), medianScratch.data());
     return measured;
 }
 } // namespace kivo

@@ -2,9 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "SavedState.h"
-#include "core/Levels.h"
 #include "core/SupportedSampleRate.h"
-#include "dsp/EnvelopeFollower.h"
 #include "ui/PluginEditor.h"
 
 #include <algorithm>
@@ -73,6 +71,7 @@ const juce::String KivoAudioProcessor::getName() const { return "OA VoRidod"; }
 void KivoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     preparedSampleRate = sampleRate;
+    freshStream.engine.prepare (static_cast<float> (sampleRate));
     restart();
     offlineStartDue = true;
     setLatencySamples (0);
@@ -83,13 +82,7 @@ void KivoAudioProcessor::releaseResources() {}
 // Hosts call it when they stop and start processing: what follows starts as after prepareToPlay.
 void KivoAudioProcessor::reset() { restart(); }
 
-void KivoAudioProcessor::restart() noexcept
-{
-    slotEngine.reset (static_cast<float> (preparedSampleRate));
-    analysis.reset();
-    outputHistory.clear();
-    samplesToNextPass = FrameAnalysis::hopSamples;
-}
+void KivoAudioProcessor::restart() noexcept { stream = freshStream; }
 
 void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -117,26 +110,23 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     float* left = buffer.getWritePointer (0);
     float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
 
-    // A pass after every 512 input samples, wherever the host's blocks begin: each stretch
-    // between passes is processed on its own and uses the results of the pass before it, so
-    // the sound is the same at every block size, in real time as offline.
+    // Every decision falls on the stream's grid, not where the host's blocks begin or end: a
+    // pass after every 512 input samples, and a chunk's settings and gain ramps at its first
+    // sample. So any split of the stream gives the same samples, in real time as offline.
     alignPassesToTimeline();
     readSlotParams();
     for (int pos = 0; pos < numSamples;)
     {
-        // The slot engine works in chunks of 32 from where a section starts: a block that
-        // starts between two 32-sample boundaries of the pass grid first runs up to the next
-        // one, so that every chunk after it falls where it falls at any other block size.
-        constexpr int chunk = SlotEngine::chunkSize;
-        static_assert (FrameAnalysis::hopSamples % chunk == 0);
-        const int toBoundary = samplesToNextPass % chunk != 0 ? samplesToNextPass % chunk : samplesToNextPass;
-        const int n = std::min (numSamples - pos, toBoundary);
-        processSection (left + pos, right != nullptr ? right + pos : nullptr, n);
+        const int offset = stream.chunkOffset();
+        if (offset == 0 || ! stream.chunkPlanned)
+            beginChunk();
+        const int n = std::min (numSamples - pos, chunkSamples - offset);
+        processPiece (left + pos, right != nullptr ? right + pos : nullptr, offset, n);
         pos += n;
-        samplesToNextPass -= n;
-        if (samplesToNextPass == 0)
+        stream.samplesToNextPass -= n;
+        if (stream.samplesToNextPass == 0)
         {
-            samplesToNextPass = FrameAnalysis::hopSamples;
+            stream.samplesToNextPass = FrameAnalysis::hopSamples;
             framePass();
         }
     }
@@ -145,7 +135,8 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 // While the host plays, the passes fall where its timeline is at a multiple of 512 samples, so
 // that a stretch of a project is analysed at the same positions in every playback and export,
 // however much the host processed before it (a pre-roll split, a locate, a loop). Otherwise
-// they go on counting from prepareToPlay.
+// they go on counting from prepareToPlay. A stream that resumes elsewhere on the grid decides
+// the chunk it lands in afresh.
 void KivoAudioProcessor::alignPassesToTimeline() noexcept
 {
     const auto* host = getPlayHead();
@@ -158,7 +149,10 @@ void KivoAudioProcessor::alignPassesToTimeline() noexcept
     if (! timeInSamples.hasValue())
         return;
     constexpr juce::int64 hop = FrameAnalysis::hopSamples;
-    samplesToNextPass = static_cast<int> (hop - ((*timeInSamples % hop) + hop) % hop);
+    const auto toNextPass = static_cast<int> (hop - ((*timeInSamples % hop) + hop) % hop);
+    if (toNextPass != stream.samplesToNextPass)
+        stream.chunkPlanned = false;
+    stream.samplesToNextPass = toNextPass;
 }
 
 void KivoAudioProcessor::readSlotParams() noexcept
@@ -168,48 +162,49 @@ void KivoAudioProcessor::readSlotParams() noexcept
             blockParams[s][p] = exchange.rawParams[s][p]->load (std::memory_order_relaxed);
 }
 
-void KivoAudioProcessor::processSection (float* left, float* right, int numSamples) noexcept
+void KivoAudioProcessor::beginChunk() noexcept
 {
-    analysis.push (left, right, numSamples);
+    stream.chunkPlanned = true;
+    if (! isSupportedSampleRate (preparedSampleRate))
+        return; // no filter can be designed: processPiece passes the audio through
 
-    const double sampleRate = preparedSampleRate;
-    if (! isSupportedSampleRate (sampleRate))
+    const auto fs = static_cast<float> (preparedSampleRate);
+    std::array<SlotSettings, numSlots> settings;
+    for (int s = 0; s < numSlots; ++s)
+        settings[static_cast<size_t> (s)] = resolveSlotSettings (slotInputs (s), fs);
+    stream.engine.beginChunk (settings, fs);
+}
+
+void KivoAudioProcessor::processPiece (float* left, float* right, int firstIndex, int numSamples) noexcept
+{
+    stream.analysis.input.push (left, right, numSamples);
+
+    if (! isSupportedSampleRate (preparedSampleRate))
     {
         // No filter can be designed for such a rate, so the audio passes untouched, and the
         // meters show that nothing is cut.
-        outputHistory.push (left, right, numSamples);
-        for (int s = 0; s < numSlots; ++s)
-            publishStatus (s, SlotSettings {});
+        stream.outputHistory.push (left, right, numSamples);
+        publishIdleStatus();
         return;
     }
-    const auto fs = static_cast<float> (sampleRate);
-    const float detectorAttack = onePoleCoeff (broadbandAttackMs, fs);
 
-    std::array<SlotSettings, numSlots> settings;
+    stream.engine.process (left, right, firstIndex, numSamples);
+    stream.outputHistory.push (left, right, numSamples);
     for (int s = 0; s < numSlots; ++s)
-    {
-        settings[static_cast<size_t> (s)] = resolveSlotSettings (slotInputs (s), fs);
-        slotEngine.handleEnable (s, settings[static_cast<size_t> (s)], fs, detectorAttack);
-    }
-
-    slotEngine.process (left, right, numSamples, settings, fs);
-    outputHistory.push (left, right, numSamples);
-
-    for (int s = 0; s < numSlots; ++s)
-        publishStatus (s, settings[static_cast<size_t> (s)]);
+        publishStatus (s, stream.engine.chunkSettings[static_cast<size_t> (s)]);
 }
 
 void KivoAudioProcessor::framePass() noexcept
 {
-    analysis.pass (preparedSampleRate, blockParams);
+    analysis.pass (stream.analysis, preparedSampleRate, blockParams);
 
     // Handed over only while someone looks, and never waited for.
     if (exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
         return;
     auto& frame = exchange.displayFeed.writeBuffer();
-    const auto& spectrum = analysis.inputSpectrumDb();
+    const auto& spectrum = stream.analysis.spectrumDb;
     std::copy (spectrum.begin(), spectrum.end(), frame.inputSpectrumDb.begin());
-    outputHistory.copyFrame (frame.output.data());
+    stream.outputHistory.copyFrame (frame.output.data());
     frame.sampleRate = preparedSampleRate;
     exchange.displayFeed.publish();
 }
@@ -219,15 +214,15 @@ SlotInputs KivoAudioProcessor::slotInputs (int slot) const noexcept
     SlotInputs in;
     const auto& params = blockParams[static_cast<size_t> (slot)];
     std::copy (params.begin(), params.end(), in.params);
-    in.tracking = analysis.tracking (slot);
-    in.deEss = analysis.deEss();
+    in.tracking = stream.analysis.trackings[static_cast<size_t> (slot)];
+    in.deEss = stream.analysis.deEssBand;
     return in;
 }
 
 void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) noexcept
 {
     auto& status = exchange.slotStatus[static_cast<size_t> (slot)];
-    const auto& cut = slotEngine.slotDsp[static_cast<size_t> (slot)].cut;
+    const auto& cut = stream.engine.slotDsp[static_cast<size_t> (slot)].cut;
 
     status.enabled.store (settings.enabled);
     status.mode.store (settings.mode);
@@ -240,6 +235,12 @@ void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) 
     status.releaseMs.store (settings.releaseMs);
     status.depthDb.store (settings.depthDb);
     status.q.store (settings.q);
+}
+
+void KivoAudioProcessor::publishIdleStatus() noexcept
+{
+    for (int s = 0; s < numSlots; ++s)
+        publishStatus (s, SlotSettings {});
 }
 
 //==============================================================================

@@ -6,10 +6,9 @@
 #include "FrameAnalysis.h"
 #include "SavedState.h"
 #include "SlotStatus.h"
+#include "StreamState.h"
 #include "ThreadExchange.h"
 #include "analysis/DisplayBand.h"
-#include "core/FrameHistory.h"
-#include "dsp/SlotEngine.h"
 #include "dsp/SlotSettings.h"
 
 #include <atomic>
@@ -18,11 +17,12 @@
 
 namespace kivo
 {
-// The JUCE glue: buses, parameters and saved state, and each block read as slot settings ->
-// slot engine -> status, split after every 512 input samples (at multiples of 512 on the
-// host's timeline while it plays) for the frame pass that steers the slots. What only a
-// display shows is worked out on the display thread, from what the audio thread hands it
-// while a display is open.
+// The JUCE glue: buses, parameters and saved state, and the stream on its grid: a frame pass
+// that steers the slots after every 512 input samples (at multiples of 512 on the host's
+// timeline while it plays), and slot settings -> slot engine -> status for every 32-sample
+// chunk, decided at the chunk's start. Parameters take effect at the first chunk boundary at
+// or after the block that brings them. What only a display shows is worked out on the display
+// thread, from what the audio thread hands it while a display is open.
 class KivoAudioProcessor final : public juce::AudioProcessor, public juce::LV2ClientExtensions
 {
 public:
@@ -89,13 +89,12 @@ private:
     std::unique_ptr<DisplayThread> displayThread;
 
     // Audio thread only (and prepareToPlay and reset, which hosts never call during a block).
-    SlotEngine slotEngine;
-    FrameAnalysis analysis;
-    FrameHistory outputHistory;                    // what the display's output spectrum is taken from
+    FrameAnalysis analysis;                        // the pass's tools; what it keeps is the stream's
+    StreamState stream;                            // everything that shapes the sound from here on
+    StreamState freshStream;                       // a new instance's, at the prepared rate
     FrameAnalysis::SlotParamValues blockParams {}; // as read at the start of the block
     double preparedSampleRate = 0.0;               // no filter is designed before the host prepares
-    int samplesToNextPass = FrameAnalysis::hopSamples;
-    bool offlineStartDue = true; // the next offline block starts a render afresh
+    bool offlineStartDue = true;                   // the next offline block starts a render afresh
 
     friend struct KivoProcessorInspector; // test access to the thread-private state
 
@@ -103,9 +102,11 @@ private:
     void alignPassesToTimeline() noexcept;
     void readSlotParams() noexcept;
     SlotInputs slotInputs (int slot) const noexcept;
-    void processSection (float* left, float* right, int numSamples) noexcept;
+    void beginChunk() noexcept;
+    void processPiece (float* left, float* right, int firstIndex, int numSamples) noexcept;
     void framePass() noexcept;
     void publishStatus (int slot, const SlotSettings& settings) noexcept;
+    void publishIdleStatus() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)
 };

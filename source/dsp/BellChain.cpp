@@ -58,16 +58,19 @@ inline void step (Wave& w, int j, int n, Lanes b0, Lanes b1, Lanes b2, Lanes a2,
 }
 
 template <bool edge, int channels>
-inline void steps (Wave* waves, int from, int to, int n, const CoefficientLanes& c, float stepSize,
+inline void steps (Wave* waves, int from, int to, int firstIndex, int n, const CoefficientLanes& c,
                    LaneMask active) noexcept
 {
+    constexpr float stepSize = 1.0f / static_cast<float> (chunkSamples - 1);
     const Lanes laneOffset = { 0.0f, 1.0f, 2.0f, 3.0f };
+    const float first = static_cast<float> (firstIndex);
     for (int j = from; j < to; ++j)
     {
-        // The coefficients of BellCut::process: start + (i * step) * delta for sample i.
+        // The coefficients of BellCut::process: start + (i * step) * delta for sample i of the
+        // chunk.
         const Lanes index = static_cast<float> (j) - laneOffset;
         const LaneMask valid = (index >= 0.0f) & (index < static_cast<float> (n));
-        const Lanes t = index * stepSize;
+        const Lanes t = (first + index) * stepSize;
         const Lanes b0 = c.startB0 + t * c.deltaB0;
         const Lanes b1 = c.startB1 + t * c.deltaB1;
         const Lanes b2 = c.startB2 + t * c.deltaB2;
@@ -79,54 +82,61 @@ inline void steps (Wave* waves, int from, int to, int n, const CoefficientLanes&
 
 // Steps 0 .. n + 2: only the first three and the last three have lanes without a sample.
 template <int channels>
-void filterWavefront (Wave* waves, int n, const CoefficientLanes& c, float stepSize, LaneMask active) noexcept
+void filterWavefront (Wave* waves, int firstIndex, int n, const CoefficientLanes& c, LaneMask active) noexcept
 {
     constexpr int lag = laneCount - 1;
     const int middleEnd = std::max (lag, n);
-    steps<true, channels> (waves, 0, std::min (lag, n + lag), n, c, stepSize, active);
-    steps<false, channels> (waves, lag, n, n, c, stepSize, active);
-    steps<true, channels> (waves, middleEnd, n + lag, n, c, stepSize, active);
+    steps<true, channels> (waves, 0, std::min (lag, n + lag), firstIndex, n, c, active);
+    steps<false, channels> (waves, lag, n, firstIndex, n, c, active);
+    steps<true, channels> (waves, middleEnd, n + lag, firstIndex, n, c, active);
 }
 } // namespace
 
-void processBellChain (BellCut* const cuts[bellChainLanes], const float targetGains[bellChainLanes], float* channel0,
-                       float* channel1, int n, float sampleRate) noexcept
+void planBellChain (BellCut* const cuts[bellChainLanes], const float targetGains[bellChainLanes],
+                    float sampleRate) noexcept
 {
     // Gain smoothing of every lane at once; an idle lane holds at unity.
     Lanes gain {}, target {}, attack {}, release {};
-    LaneMask active {};
     for (int k = 0; k < laneCount; ++k)
     {
         const BellCut* cut = cuts[k];
-        active[k] = cut != nullptr ? -1 : 0;
         gain[k] = cut != nullptr ? cut->gain : 1.0f;
         target[k] = cut != nullptr ? targetGains[k] : 1.0f;
         attack[k] = cut != nullptr ? cut->attackCoeff : 0.0f;
         release[k] = cut != nullptr ? cut->releaseCoeff : 0.0f;
     }
     const Lanes startGain = gain;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < chunkSamples; ++i)
         gain += (target - gain) * select (gain > target, attack, release);
 
+    for (int k = 0; k < laneCount; ++k)
+        if (BellCut* cut = cuts[k]; cut != nullptr)
+        {
+            cut->gain = gain[k];
+            cut->planRamp (startGain[k], sampleRate);
+        }
+}
+
+void processBellChain (BellCut* const cuts[bellChainLanes], float* channel0, float* channel1, int firstIndex,
+                       int n) noexcept
+{
     CoefficientLanes c;
+    LaneMask active {};
     Wave waves[2] { { channel0, {}, {} }, { channel1, {}, {} } };
     for (int k = 0; k < laneCount; ++k)
     {
-        BellCut* cut = cuts[k];
+        const BellCut* cut = cuts[k];
+        active[k] = cut != nullptr ? -1 : 0;
         if (cut == nullptr)
             continue;
-        cut->gain = gain[k];
-        cut->updateDesign (sampleRate);
-        const auto start = cut->coefficientsFor (startGain[k]);
-        const auto end = cut->coefficientsFor (gain[k]);
-        c.startB0[k] = start.b0;
-        c.startB1[k] = start.b1;
-        c.startB2[k] = start.b2;
-        c.startA2[k] = start.a2;
-        c.deltaB0[k] = end.b0 - start.b0;
-        c.deltaB1[k] = end.b1 - start.b1;
-        c.deltaB2[k] = end.b2 - start.b2;
-        c.deltaA2[k] = end.a2 - start.a2;
+        c.startB0[k] = cut->rampStart.b0;
+        c.startB1[k] = cut->rampStart.b1;
+        c.startB2[k] = cut->rampStart.b2;
+        c.startA2[k] = cut->rampStart.a2;
+        c.deltaB0[k] = cut->rampDelta.b0;
+        c.deltaB1[k] = cut->rampDelta.b1;
+        c.deltaB2[k] = cut->rampDelta.b2;
+        c.deltaA2[k] = cut->rampDelta.a2;
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -139,12 +149,11 @@ void processBellChain (BellCut* const cuts[bellChainLanes], const float targetGa
         }
     }
 
-    const float stepSize = n >= 2 ? 1.0f / static_cast<float> (n - 1) : 0.0f;
     const int channels = channel1 != nullptr ? 2 : 1;
     if (channels == 2)
-        filterWavefront<2> (waves, n, c, stepSize, active);
+        filterWavefront<2> (waves, firstIndex, n, c, active);
     else
-        filterWavefront<1> (waves, n, c, stepSize, active);
+        filterWavefront<1> (waves, firstIndex, n, c, active);
 
     for (int k = 0; k < laneCount; ++k)
     {

@@ -31,6 +31,8 @@ void BellCut::reset() noexcept
     designedQ = 0.0f;
     designedSampleRate = 0.0f;
     gain = 1.0f;
+    rampStart = { 1.0f, 0.0f, 0.0f, 0.0f };
+    rampDelta = { 0.0f, 0.0f, 0.0f, 0.0f };
 }
 
 void BellCut::invalidateTimes() noexcept
@@ -75,28 +77,34 @@ BellCut::Coefficients BellCut::coefficientsFor (float g) const noexcept
     return { (1.0f + alpha * a) * k, minusTwoCos * k, (1.0f - alpha * a) * k, (1.0f - alpha / a) * k };
 }
 
-void BellCut::process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept
+void BellCut::planRamp (float startGain, float sampleRate) noexcept
+{
+    updateDesign (sampleRate);
+    rampStart = coefficientsFor (startGain);
+    const auto end = coefficientsFor (gain);
+    rampDelta = { end.b0 - rampStart.b0, end.b1 - rampStart.b1, end.b2 - rampStart.b2, end.a2 - rampStart.a2 };
+}
+
+void BellCut::planChunk (float targetGain, float sampleRate) noexcept
 {
     const float startGain = gain;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < chunkSamples; ++i)
         gain += (targetGain - gain) * (gain > targetGain ? attackCoeff : releaseCoeff);
-    const float endGain = gain;
+    planRamp (startGain, sampleRate);
+}
 
-    updateDesign (sampleRate);
-    const auto start = coefficientsFor (startGain);
-    const auto end = coefficientsFor (endGain);
-    const float db0 = end.b0 - start.b0, db1 = end.b1 - start.b1, db2 = end.b2 - start.b2, da2 = end.a2 - start.a2;
-    const float step = n >= 2 ? 1.0f / static_cast<float> (n - 1) : 0.0f;
-
+void BellCut::process (float* channel0, float* channel1, int firstIndex, int n) noexcept
+{
+    constexpr float step = 1.0f / static_cast<float> (chunkSamples - 1);
     // Local histories stay in registers; the samples might otherwise alias them.
     ChannelHistory h0 = history[0], h1 = history[1];
     for (int i = 0; i < n; ++i)
     {
-        const float t = static_cast<float> (i) * step;
-        const float b0 = start.b0 + t * db0;
-        const float b1 = start.b1 + t * db1;
-        const float b2 = start.b2 + t * db2;
-        const float a2 = start.a2 + t * da2;
+        const float t = static_cast<float> (firstIndex + i) * step;
+        const float b0 = rampStart.b0 + t * rampDelta.b0;
+        const float b1 = rampStart.b1 + t * rampDelta.b1;
+        const float b2 = rampStart.b2 + t * rampDelta.b2;
+        const float a2 = rampStart.a2 + t * rampDelta.a2;
         filterSample (channel0[i], h0, b0, b1, b2, a2);
         if (channel1 != nullptr)
             filterSample (channel1[i], h1, b0, b1, b2, a2);

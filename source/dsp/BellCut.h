@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlChunk.h"
+
 namespace kivo
 {
 // The part of a slot that changes the audio: a peaking (bell) filter whose gain follows
@@ -34,7 +36,12 @@ struct BellCut
     float alpha = 0.0f;
     float minusTwoCos = 0.0f;
 
-    // History and design cache to 0, gain to unity; centre, Q and times stay.
+    // The chunk in progress: sample i of it is filtered with rampStart + (i / 31) * rampDelta.
+    Coefficients rampStart { 1.0f, 0.0f, 0.0f, 0.0f };
+    Coefficients rampDelta { 0.0f, 0.0f, 0.0f, 0.0f };
+
+    // History and design cache to 0, gain to unity; centre, Q and times stay. The chunk in
+    // progress goes on at unity.
     void reset() noexcept;
 
     // Forgets the attack and release the coefficients were made for.
@@ -50,17 +57,22 @@ struct BellCut
     // filter ring, up to 14 times the input's peak after a jump to a low band.
     void glideCentre (float targetHz) noexcept;
 
-    // Smooths the gain towards targetGain over n samples (1..32) and filters the samples
-    // in place; channel1 may be null. Coefficients are interpolated linearly from the
-    // chunk's start gain to its end gain, so gain changes never step.
-    void process (float targetGain, float* channel0, float* channel1, int n, float sampleRate) noexcept;
+    // At a chunk's start: smooths the gain towards targetGain over the chunk's 32 samples, and
+    // plans coefficients that move linearly from the start gain's to the end gain's across
+    // them, so gain changes never step.
+    void planChunk (float targetGain, float sampleRate) noexcept;
+
+    // Filters samples firstIndex .. firstIndex + n - 1 of the planned chunk in place;
+    // channel1 may be null.
+    void process (float* channel0, float* channel1, int firstIndex, int n) noexcept;
 
     // False once a NaN, infinite or absurdly large sample has reached the filter history or
     // the gain (see isSaneState).
     bool hasSaneState() const noexcept;
 
-    // The steps of process, for code that runs several cuts side by side.
-    void updateDesign (float sampleRate) noexcept;         // recomputes the cache if centre, Q or rate changed
-    Coefficients coefficientsFor (float g) const noexcept; // for gain g, from the cached design
+    // The steps of planChunk, for code that runs several cuts side by side.
+    void updateDesign (float sampleRate) noexcept;              // recomputes the cache if centre, Q or rate changed
+    Coefficients coefficientsFor (float g) const noexcept;      // for gain g, from the cached design
+    void planRamp (float startGain, float sampleRate) noexcept; // from startGain to `gain`
 };
 } // namespace kivo

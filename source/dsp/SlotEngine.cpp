@@ -11,53 +11,82 @@
 
 namespace kivo
 {
-void SlotEngine::reset (float fs) noexcept
+namespace
+{
+// A peak that no audio gives (a glitch upstream) measures as silence.
+float sanePeak (float peak) noexcept { return isSaneState (peak) ? peak : 0.0f; }
+} // namespace
+
+void SlotEngine::prepare (float fs) noexcept
 {
     broadbandAttackCoeff = onePoleCoeff (broadbandAttackMs, fs);
     broadbandReleaseCoeff = onePoleCoeff (broadbandReleaseMs, fs);
-    broadbandEnvelope = 0.0f;
-
-    for (auto& slot : slotDsp)
-    {
-        slot.detector.reset();
-        slot.detector.invalidate();
-        slot.cut.reset();
-        slot.cut.invalidateTimes();
-        slot.wasEnabled = false;
-    }
 }
 
-void SlotEngine::process (float* left, float* right, int numSamples, const std::array<SlotSettings, numSlots>& settings,
-                          float sampleRate) noexcept
+void SlotEngine::beginChunk (const std::array<SlotSettings, numSlots>& settings, float sampleRate) noexcept
 {
-    bool atRest = true;
-    for (const auto& slot : settings)
-        atRest = atRest && ! slot.enabled && ! slot.active;
+    // What the chunk before measured decides this chunk's targets, with the depth in effect
+    // now and the band share of the detector that measured it.
+    const float fullDb = levelDb (sanePeak (broadbandPeak));
+    float targets[numSlots] {};
+    for (size_t s = 0; s < numSlots; ++s)
+        targets[s] = targetGain (static_cast<int> (s), settings[s], fullDb);
+
+    chunkSettings = settings;
+    bool rest = true;
+    for (int s = 0; s < numSlots; ++s)
+    {
+        auto& slot = chunkSettings[static_cast<size_t> (s)];
+        handleEnable (s, slot, sampleRate);
+        rest = rest && ! slot.enabled && ! slot.active;
+    }
+    std::fill (std::begin (bandPeaks), std::end (bandPeaks), 0.0f);
+    broadbandPeak = 0.0f;
+    atRest = rest;
     if (atRest)
     {
-        // Every slot off and every cut back at unity: no chunk would change the audio, and the
-        // broadband follower starts afresh with the next slot that comes on, as that slot's
-        // detector does. So nothing runs.
+        // Every slot off and every cut back at unity: no sample would change, and the broadband
+        // follower starts afresh with the next slot that comes on, as that slot's detector does.
         broadbandEnvelope = 0.0f;
         return;
     }
 
-    for (int pos = 0; pos < numSamples; pos += chunkSize)
+    BellCut* cuts[numSlots] {};
+    for (size_t s = 0; s < numSlots; ++s)
     {
-        const int n = std::min (chunkSize, numSamples - pos);
-        processChunk (left + pos, right != nullptr ? right + pos : nullptr, n, settings, sampleRate);
+        const auto& slot = chunkSettings[s];
+        if (! slot.active)
+            continue;
+        cuts[s] = &slotDsp[s].cut;
+        if (slot.enabled)
+            slotDsp[s].cut.glideCentre (slot.targetCentreHz);
     }
+    planBellChain (cuts, targets, sampleRate);
 }
 
-void SlotEngine::handleEnable (int slot, SlotSettings& settings, float sampleRate, float detectorAttack) noexcept
+// An enabled slot cuts by what its detector measured over the chunk before; a slot that was
+// off then has measured nothing yet and starts at unity. A switched-off slot releases.
+float SlotEngine::targetGain (int slot, const SlotSettings& settings, float fullDb) const noexcept
+{
+    const auto& dsp = slotDsp[static_cast<size_t> (slot)];
+    if (! settings.enabled || ! dsp.wasEnabled)
+        return 1.0f;
+    const float bandDb = levelDb (sanePeak (bandPeaks[slot]));
+    return targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, settings.depthDb);
+}
+
+void SlotEngine::handleEnable (int slot, SlotSettings& settings, float sampleRate) noexcept
 {
     auto& dsp = slotDsp[static_cast<size_t> (slot)];
 
     if (! settings.enabled)
     {
-        // A switched-off slot keeps releasing at its last centre, Q and times until unity.
+        // A switched-off slot keeps releasing at its last centre, Q and times until unity, and
+        // is idle from there on.
         dsp.wasEnabled = false;
         settings.active = std::fabs (dsp.cut.gain - 1.0f) > unityTolerance;
+        if (! settings.active)
+            dsp.cut.reset();
         return;
     }
 
@@ -71,34 +100,38 @@ void SlotEngine::handleEnable (int slot, SlotSettings& settings, float sampleRat
     dsp.wasEnabled = true;
     settings.active = true;
 
-    dsp.detector.design (settings.lowHz, settings.highHz, sampleRate, detectorAttack);
+    dsp.detector.design (settings.lowHz, settings.highHz, sampleRate, broadbandAttackCoeff);
     dsp.cut.setTimes (settings.attackMs, settings.releaseMs, sampleRate);
     dsp.cut.bellQ = settings.q;
 }
 
-void SlotEngine::processChunk (float* left, float* right, int n, const std::array<SlotSettings, numSlots>& settings,
-                               float sampleRate) noexcept
+void SlotEngine::process (float* left, float* right, int firstIndex, int n) noexcept
 {
+    if (atRest)
+        return;
+
     float detection[chunkSize];
     for (int i = 0; i < n; ++i)
         detection[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
 
-    // The broadband follower and the enabled slots' detectors, side by side: they all
-    // read the same chunk, taken before any slot has processed it.
+    // The broadband follower and the enabled slots' detectors, side by side: they all read
+    // the same samples, taken before any slot has processed them.
     BandDetector* detectors[numSlots] {};
     bool anyEnabled = false;
     for (size_t s = 0; s < numSlots; ++s)
-        if (settings[s].enabled)
+        if (chunkSettings[s].enabled)
         {
             detectors[s] = &slotDsp[s].detector;
             anyEnabled = true;
         }
-    float bandPeaks[numSlots] {};
-    const float broadbandPeak =
-        anyEnabled ? runDetectorBankWithBroadband (detectors, detection, n, bandPeaks, broadbandEnvelope,
-                                                   broadbandAttackCoeff, broadbandReleaseCoeff)
-                   : runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff);
-    const float fullDb = levelDb (broadbandPeak);
+    float peaks[numSlots] {};
+    const float peak = anyEnabled
+                           ? runDetectorBankWithBroadband (detectors, detection, n, peaks, broadbandEnvelope,
+                                                           broadbandAttackCoeff, broadbandReleaseCoeff)
+                           : runEnvelope (detection, n, broadbandEnvelope, broadbandAttackCoeff, broadbandReleaseCoeff);
+    broadbandPeak = std::max (broadbandPeak, peak);
+    for (size_t s = 0; s < numSlots; ++s)
+        bandPeaks[s] = std::max (bandPeaks[s], peaks[s]);
     // A NaN, infinite or absurdly large input sample (a glitching plug-in upstream) would
     // otherwise stay in the recursive state for good, or overflow it on the next samples,
     // and stop every slot; the state starts afresh instead. Audio never takes these branches.
@@ -109,40 +142,20 @@ void SlotEngine::processChunk (float* left, float* right, int n, const std::arra
             detector->reset();
 
     BellCut* cuts[numSlots] {};
-    float targets[numSlots] {};
     bool anyActive = false;
     for (size_t s = 0; s < numSlots; ++s)
-    {
-        const auto& slot = settings[s];
-        if (! slot.active)
-            continue;
-
-        auto& dsp = slotDsp[s];
-        cuts[s] = &dsp.cut;
-        anyActive = true;
-        targets[s] = 1.0f; // a switched-off slot releases towards unity
-        if (slot.enabled)
+        if (chunkSettings[s].active)
         {
-            const float bandDb = levelDb (bandPeaks[s]);
-            targets[s] = targetGainFor (bandDb, fullDb, dsp.detector.bandwidthDb, slot.depthDb);
-            dsp.cut.glideCentre (slot.targetCentreHz);
+            cuts[s] = &slotDsp[s].cut;
+            anyActive = true;
         }
-    }
     if (! anyActive)
         return;
 
     // The active slots' bells in series, slot 0 first.
-    processBellChain (cuts, targets, left, right, n, sampleRate);
-
-    for (size_t s = 0; s < numSlots; ++s)
-    {
-        auto& cut = slotDsp[s].cut;
-        if (! settings[s].active)
-            continue;
-        if (! cut.hasSaneState())
-            cut.reset();
-        if (! settings[s].enabled && std::fabs (cut.gain - 1.0f) <= unityTolerance)
-            cut.reset(); // back at unity: idle from the next block on
-    }
+    processBellChain (cuts, left, right, firstIndex, n);
+    for (auto* cut : cuts)
+        if (cut != nullptr && ! cut->hasSaneState())
+            cut->reset();
 }
 } // namespace kivo

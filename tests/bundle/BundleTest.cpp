@@ -376,15 +376,6 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
-float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    float largest = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
-            largest = std::max (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return largest;
-}
-
 struct Setting
 {
     const char* name;
@@ -416,13 +407,15 @@ struct Renders : BundleTest
     }
 
     juce::AudioBuffer<float> render (const Setting& setting, const juce::String& name, juce::StringArray options,
-                                     bool underX = false)
+                                     bool underX = false, juce::String plugin = {})
     {
+        if (plugin.isEmpty())
+            plugin = bundle;
         const auto out = dir.getChildFile (name + ".wav");
         juce::StringArray command;
         if (underX)
             command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1920x1200x24" });
-        command.addArray ({ environment ("KIVO_HOST"), "render", bundle, in.getFullPathName(), out.getFullPathName() });
+        command.addArray ({ environment ("KIVO_HOST"), "render", plugin, in.getFullPathName(), out.getFullPathName() });
         command.addArray (options);
         for (const auto& value : setting.settings)
             command.addArray ({ "--set", value });
@@ -453,34 +446,34 @@ struct PlaybackThroughTheBundle : Renders, ::testing::WithParamInterface<Setting
 void PrintTo (const Setting& setting, std::ostream* out) { *out << setting.name; }
 } // namespace
 
-// kivo-host renders offline, as a DAW exports: in every mode a render is bit-identical when
-// repeated and alike at any block size.
-TEST_F (Renders, ExportsAreRepeatableAndAlikeAtEveryBlockSize)
+// kivo-host renders offline, as a DAW exports: in every mode, in both formats, a render at any
+// block size (one sample, sizes that cut every 32-sample chunk, sizes drawn from 1 .. 4096
+// block by block) is the render at 512, bit for bit.
+TEST_F (Renders, ExportsAreTheSameAtEveryBlockSize)
 {
-    for (const auto& setting : settings)
-    {
-        const auto exported = render (setting, "export", { "--block", "512" });
-        const double exportedDb = measure (setting, exported);
-        if (! setting.settings.empty())
+    for (const juce::String& plugin : { bundle, juce::String (KIVO_LV2_BUNDLE_PATH) })
+        for (const auto& setting : settings)
         {
-            EXPECT_LT (exportedDb, -1.0) << setting.name << " cuts";
-        }
+            const auto format = plugin.endsWith (".lv2") ? " (LV2)" : " (VST3)";
+            const auto exported = render (setting, "export", { "--block", "512" }, false, plugin);
+            if (! setting.settings.empty())
+            {
+                EXPECT_LT (measure (setting, exported), -1.0) << setting.name << format << " cuts";
+            }
 
-        for (const auto* block : { "64", "4096", "1000" })
-        {
-            const auto what = juce::String (setting.name) + ", blocks of " + block;
-            const auto first = render (setting, "first", { "--block", block });
-            EXPECT_TRUE (sameSamples (first, render (setting, "second", { "--block", block }))) << what;
-            EXPECT_NEAR (measure (setting, first), exportedDb, 0.05) << what;
+            for (const auto* block : { "1", "33", "random", "1000", "4096" })
+            {
+                const auto what = juce::String (setting.name) + format + ", blocks of " + block;
+                EXPECT_TRUE (sameSamples (render (setting, "other", { "--block", block }, false, plugin), exported))
+                    << what;
+            }
         }
-    }
 }
 
-// Playback is the export: kivo-host at the pace of playback (--realtime), at a mixing buffer
-// size, with the editor open or not, gives the export's samples bit for bit at block sizes that
-// are multiples of 32; at any other (1000, or sizes drawn from 1 .. 4096 block by block) the
-// same cut, with samples apart only where the 32-sample chunks fall. One case plays while this
-// process burns a core.
+// Playback is the export: kivo-host at the pace of playback (--realtime), at any block size
+// (a mixing buffer size, 1000, sizes drawn from 1 .. 4096 block by block), with the editor open
+// or not, gives the export's samples bit for bit. One case plays while this process burns a
+// core.
 TEST_P (PlaybackThroughTheBundle, SoundsLikeTheExport)
 {
     const auto& setting = GetParam();
@@ -516,16 +509,7 @@ TEST_P (PlaybackThroughTheBundle, SoundsLikeTheExport)
         burner.join();
 
         ASSERT_EQ (played.getNumSamples(), exported.getNumSamples()) << what;
-        if (juce::String (playback.block).getIntValue() % 32 == 0 && juce::String (playback.block) != "random")
-        {
-            EXPECT_TRUE (sameSamples (played, exported)) << what;
-        }
-        else
-        {
-            EXPECT_LT (largestDifference (played, exported), 0.08f) << what;
-        }
-        EXPECT_NEAR (measure (setting, played), measure (setting, exported), 0.05) << what;
-        std::cout << what << ": largest difference " << largestDifference (played, exported) << std::endl;
+        EXPECT_TRUE (sameSamples (played, exported)) << what;
     }
 }
 

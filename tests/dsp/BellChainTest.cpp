@@ -3,17 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
 using namespace kivo;
 
-// The chain must give exactly what the cuts give one after the other.
+// The chain must give exactly what the cuts give one after the other, with the chunk whole,
+// when it filters the chunk in pieces of any size.
 TEST (BellChain, MatchesCutsInSeriesBitForBit)
 {
     std::mt19937 random (21);
     std::normal_distribution<float> noise (0.0f, 0.4f);
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::uniform_int_distribution<int> cutAt (1, 31);
 
     for (const bool stereo : { false, true })
     {
@@ -29,16 +32,15 @@ TEST (BellChain, MatchesCutsInSeriesBitForBit)
 
         for (int chunk = 0; chunk < 400; ++chunk)
         {
-            const int n = 1 + (chunk * 7) % 32;
             float left[32], right[32];
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < 32; ++i)
             {
                 left[i] = noise (random);
                 right[i] = noise (random);
             }
             float serialLeft[32], serialRight[32];
-            std::copy (left, left + n, serialLeft);
-            std::copy (right, right + n, serialRight);
+            std::copy (left, left + 32, serialLeft);
+            std::copy (right, right + 32, serialRight);
 
             BellCut* lanes[4] {};
             float targets[4] {};
@@ -53,11 +55,16 @@ TEST (BellChain, MatchesCutsInSeriesBitForBit)
                     serial[k].smoothedCentreHz *= 1.01f; // a gliding centre forces a redesign
                     chained[k].smoothedCentreHz = serial[k].smoothedCentreHz;
                 }
-                serial[k].process (targets[k], serialLeft, stereo ? serialRight : nullptr, n, 44100.0f);
+                serial[k].planChunk (targets[k], 44100.0f);
+                serial[k].process (serialLeft, stereo ? serialRight : nullptr, 0, 32);
             }
-            processBellChain (lanes, targets, left, stereo ? right : nullptr, n, 44100.0f);
+            planBellChain (lanes, targets, 44100.0f);
+            int cuts[2] { cutAt (random), cutAt (random) };
+            std::sort (std::begin (cuts), std::end (cuts));
+            for (const auto& [first, end] : { std::pair { 0, cuts[0] }, { cuts[0], cuts[1] }, { cuts[1], 32 } })
+                processBellChain (lanes, left + first, stereo ? right + first : nullptr, first, end - first);
 
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < 32; ++i)
             {
                 ASSERT_EQ (left[i], serialLeft[i]) << "chunk " << chunk << ", sample " << i;
                 if (stereo)
@@ -85,6 +92,7 @@ TEST (BellChain, NoActiveLanePassesAudioUntouched)
         audio[i] = i % 2 == 0 ? -0.0f : 0.1f * static_cast<float> (i);
     float original[32];
     std::copy (audio, audio + 32, original);
-    processBellChain (lanes, targets, audio, nullptr, 32, 48000.0f);
+    planBellChain (lanes, targets, 48000.0f);
+    processBellChain (lanes, audio, nullptr, 0, 32);
     EXPECT_EQ (std::memcmp (audio, original, sizeof audio), 0);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace kivo;
 
 namespace
@@ -18,6 +20,13 @@ BellCut cutAt (float centreHz, float q, float gain)
     cut.gain = gain;
     cut.attackCoeff = cut.releaseCoeff = 0.0f; // the gain holds
     return cut;
+}
+
+// One chunk of 32 samples (or the first n of one) towards targetGain.
+void runChunk (BellCut& cut, float targetGain, float* channel0, float* channel1 = nullptr, int n = chunkSamples)
+{
+    cut.planChunk (targetGain, fs);
+    cut.process (channel0, channel1, 0, n);
 }
 } // namespace
 
@@ -41,16 +50,16 @@ TEST (BellCut, GainFallsWithAttackAndRisesWithRelease)
     cut.attackCoeff = 0.1f;
     cut.releaseCoeff = 0.01f;
     std::vector<float> audio (32, 0.0f);
-    cut.process (0.5f, audio.data(), nullptr, 32, fs);
+    runChunk (cut, 0.5f, audio.data());
     EXPECT_NEAR (cut.gain, 0.5f + 0.5f * std::pow (0.9f, 32.0f), 1.0e-5f);
     EXPECT_NEAR (cut.gain, 0.5172f, 1.0e-4f);
 
     const float before = cut.gain;
-    cut.process (1.0f, audio.data(), nullptr, 32, fs);
+    runChunk (cut, 1.0f, audio.data());
     EXPECT_NEAR (cut.gain, 1.0f - (1.0f - before) * std::pow (0.99f, 32.0f), 1.0e-5f);
 
     cut.gain = 0.7f;
-    cut.process (0.7f, audio.data(), nullptr, 32, fs);
+    runChunk (cut, 0.7f, audio.data());
     EXPECT_EQ (cut.gain, 0.7f);
 }
 
@@ -72,17 +81,17 @@ TEST (BellCut, DesignIsCachedByCentreQAndRate)
 {
     auto cut = cutAt (1000.0f, 5.0f, 1.0f);
     std::vector<float> audio (32, 0.0f);
-    cut.process (1.0f, audio.data(), nullptr, 32, fs);
+    runChunk (cut, 1.0f, audio.data());
     EXPECT_EQ (cut.designedCentreHz, 1000.0f);
     EXPECT_NEAR (cut.alpha, std::sin (6.2831855f * 1000.0f / fs) / 10.0f, 1.0e-7f);
     EXPECT_NEAR (cut.minusTwoCos, -2.0f * std::cos (6.2831855f * 1000.0f / fs), 1.0e-6f);
 
     cut.alpha = 0.123f; // a reused design keeps it
-    cut.process (1.0f, audio.data(), nullptr, 32, fs);
+    runChunk (cut, 1.0f, audio.data());
     EXPECT_EQ (cut.alpha, 0.123f);
 
     cut.bellQ = 4.0f;
-    cut.process (1.0f, audio.data(), nullptr, 32, fs);
+    runChunk (cut, 1.0f, audio.data());
     EXPECT_NEAR (cut.alpha, std::sin (6.2831855f * 1000.0f / fs) / 8.0f, 1.0e-7f);
 
     cut.reset();
@@ -97,7 +106,11 @@ TEST (BellCut, MeasuredResponseMatchesTheGain)
     {
         const float gain = std::pow (10.0f, gainDb / 20.0f);
         auto cut = cutAt (1000.0f, 5.0f, gain);
-        const auto bell = [&cut, gain] (float* x, int n) { cut.process (gain, x, nullptr, n, fs); };
+        const auto bell = [&cut, gain] (float* x, int n)
+        {
+            for (int pos = 0; pos < n; pos += chunkSamples)
+                runChunk (cut, gain, x + pos, nullptr, std::min (chunkSamples, n - pos));
+        };
         EXPECT_NEAR (measuredGainDb (bell, 1000.0, fs), gainDb, 0.05) << gainDb;
         EXPECT_NEAR (measuredGainDb (bell, 125.0, fs), 0.0, 0.1) << gainDb;
         EXPECT_NEAR (measuredGainDb (bell, 8000.0, fs), 0.0, 0.1) << gainDb;
@@ -114,7 +127,7 @@ TEST (BellCut, UnityPassesAudioAndStereoSharesCoefficients)
         right[static_cast<size_t> (i)] = left[static_cast<size_t> (i)];
     }
     const auto original = left;
-    cut.process (1.0f, left.data(), right.data(), 32, fs);
+    runChunk (cut, 1.0f, left.data(), right.data());
     for (size_t i = 0; i < 32; ++i)
     {
         EXPECT_NEAR (left[i], original[i], 1.0e-6f);
@@ -122,12 +135,22 @@ TEST (BellCut, UnityPassesAudioAndStereoSharesCoefficients)
     }
 }
 
-TEST (BellCut, ASingleSampleChunkUsesTheStartCoefficients)
+// A chunk's plan covers all of its 32 samples, however they are handed over: its first sample
+// is filtered with the start gain's coefficients, and the gain reaches where 32 steps take it.
+TEST (BellCut, AChunkInPiecesIsTheChunkWhole)
 {
-    auto cut = cutAt (1000.0f, 5.0f, 1.0f);
-    cut.attackCoeff = 0.5f;
-    float sample = 1.0f;
-    cut.process (0.25f, &sample, nullptr, 1, fs);
-    EXPECT_NEAR (sample, 1.0f, 1.0e-6f); // the unity filter of the start gain
-    EXPECT_EQ (cut.gain, 0.625f);
+    auto whole = cutAt (1000.0f, 5.0f, 1.0f);
+    whole.attackCoeff = 0.5f;
+    auto pieces = whole;
+    float a[32], b[32];
+    for (int i = 0; i < 32; ++i)
+        a[i] = b[i] = std::sin (0.7f * static_cast<float> (i));
+    runChunk (whole, 0.25f, a);
+    EXPECT_NEAR (a[0], std::sin (0.0f), 1.0e-6f); // the unity filter of the start gain
+    EXPECT_NEAR (whole.gain, 0.25f, 1.0e-6f);
+
+    pieces.planChunk (0.25f, fs);
+    for (const auto& [first, n] : { std::pair { 0, 1 }, { 1, 12 }, { 13, 19 } })
+        pieces.process (b + first, nullptr, first, n);
+    EXPECT_EQ (std::memcmp (a, b, sizeof a), 0);
 }

@@ -1,6 +1,4 @@
 #include "dsp/SlotEngine.h"
-#include "core/Levels.h"
-#include "dsp/EnvelopeFollower.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,6 @@ using namespace kivo;
 namespace
 {
 constexpr float rate = 48000.0f;
-constexpr int blockSize = 512;
 
 struct Stereo
 {
@@ -59,19 +56,17 @@ SlotSettings slotOn()
     return s;
 }
 
-// Processes `audio` in place, block by block, with slot 0 on or off as `slot0On` says.
+// Processes `audio` in place, chunk by chunk, with slot 0 on or off as `slot0On` says.
 void run (SlotEngine& engine, Stereo& audio, bool slot0On)
 {
-    const float detectorAttack = onePoleCoeff (broadbandAttackMs, rate);
-    for (size_t pos = 0; pos < audio.left.size(); pos += blockSize)
+    for (size_t pos = 0; pos < audio.left.size(); pos += chunkSamples)
     {
         std::array<SlotSettings, numSlots> settings {};
         if (slot0On)
             settings[0] = slotOn();
-        for (int s = 0; s < numSlots; ++s)
-            engine.handleEnable (s, settings[static_cast<size_t> (s)], rate, detectorAttack);
-        const int n = static_cast<int> (std::min<size_t> (blockSize, audio.left.size() - pos));
-        engine.process (audio.left.data() + pos, audio.right.data() + pos, n, settings, rate);
+        engine.beginChunk (settings, rate);
+        const int n = static_cast<int> (std::min<size_t> (chunkSamples, audio.left.size() - pos));
+        engine.process (audio.left.data() + pos, audio.right.data() + pos, 0, n);
     }
 }
 } // namespace
@@ -89,7 +84,7 @@ TEST (SlotEngine, AtRestItPassesAudioUntouchedAndGoesOnAsAFreshEngine)
     for (const Case c : { Case { "never on", false }, Case { "on, then off and released", true } })
     {
         SlotEngine rested;
-        rested.reset (rate);
+        rested.prepare (rate);
         if (c.cutBefore)
         {
             auto cutting = material (rate, 1);
@@ -105,7 +100,7 @@ TEST (SlotEngine, AtRestItPassesAudioUntouchedAndGoesOnAsAFreshEngine)
             << c.name;
 
         SlotEngine fresh;
-        fresh.reset (rate);
+        fresh.prepare (rate);
         const auto afterwards = material (rate, 3);
         auto fromRest = afterwards, fromFresh = afterwards;
         run (rested, fromRest, true);

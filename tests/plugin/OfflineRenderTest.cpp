@@ -1,6 +1,6 @@
-// Exports and playback: the audio thread runs the analysis at fixed positions of the input,
-// so an export is exact and repeatable, and playback sounds like it, whatever the block size,
-// however fast it runs, with or without an editor.
+// Exports and playback: the audio thread decides everything at fixed positions of the stream,
+// so an export is exact and repeatable, and playback is the export, whatever the split of the
+// stream, however fast it runs, with or without an editor, whatever the instance did before.
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
@@ -80,6 +80,14 @@ struct Render
     float deEssLowHz = 0.0f, deEssDepthDb = 0.0f;
 };
 
+// A host's parameter change that reaches the plug-in with the block starting at `position`.
+struct ParameterChange
+{
+    int position;
+    const char* id;
+    float value;
+};
+
 struct Renderer
 {
     std::unique_ptr<KivoAudioProcessor> processor = std::make_unique<KivoAudioProcessor>();
@@ -90,10 +98,13 @@ struct Renderer
         if (! displayThread)
             KivoProcessorInspector { *processor }.stopDisplayThread();
         for (const auto& [id, value] : mode.settings)
-        {
-            auto* p = processor->parameters.getParameter (id);
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-        }
+            set (id, value);
+    }
+
+    void set (const char* id, float value)
+    {
+        auto* p = processor->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     void prepare (bool offline, int blockSize)
@@ -110,15 +121,20 @@ struct Renderer
             input, [blockSize] { return blockSize; }, afterBlock);
     }
 
-    // The same with block sizes drawn one by one from `nextBlockSize`.
+    // The same with block sizes drawn one by one from `nextBlockSize`, and the parameter
+    // changes in `changes` made where the stream reaches their positions (a block ends there).
     Render run (const juce::AudioBuffer<float>& input, const std::function<int()>& nextBlockSize,
-                const std::function<void()>& afterBlock = {})
+                const std::function<void()>& afterBlock = {}, const std::vector<ParameterChange>& changes = {})
     {
         Render r;
         r.audio.makeCopyOf (input);
+        auto change = changes.begin();
         for (int pos = 0; pos < input.getNumSamples();)
         {
-            const int n = std::min (nextBlockSize(), input.getNumSamples() - pos);
+            for (; change != changes.end() && change->position <= pos; ++change)
+                set (change->id, change->value);
+            const int nextChange = change != changes.end() ? change->position : input.getNumSamples();
+            const int n = std::min ({ nextBlockSize(), input.getNumSamples() - pos, nextChange - pos });
             juce::AudioBuffer<float> block (r.audio.getArrayOfWritePointers(), 2, pos, n);
             processor->processBlock (block, midi);
             pos += n;
@@ -191,40 +207,67 @@ void expectSameAnalysis (const Render& a, const Render& b, const std::string& wh
 }
 } // namespace
 
-// Every mode at every block size: a second render is bit-identical, and the analysis sees
-// the same frames at every block size. The audio differs only in the 32-sample chunks a block
-// boundary cuts in two: not at all for blocks that are multiples of 32, by hundredths of a dB
-// in what is cut for the others.
-TEST (OfflineRender, RepeatableAndAlikeAtEveryBlockSize)
+// The sound is a function of the audio and the parameters alone: in every mode, any split of
+// the stream (sizes from 1 to 8192, drawn anew for every block), offline or in real time, with
+// a display open or not, with parameter changes anywhere, gives exactly the samples and the
+// analysis of the export in blocks of 512 with the same changes at the same positions.
+TEST (OfflineRender, AnySplitWithAnyChangesGivesTheExport)
 {
     const auto input = material (3 * 48000);
+    const std::vector<std::pair<const char*, float>> possibleChanges {
+        { "depth0", 4.0f }, { "depth0", 20.0f }, { "atk0", 0.3f },   { "atk0", 12.0f }, { "rel0", 20.0f },
+        { "rel0", 300.0f }, { "q0", 1.5f },      { "q0", 12.0f },    { "lo0", 700.0f }, { "hi0", 3500.0f },
+        { "on2", 1.0f },    { "on2", 0.0f },     { "deess2", 1.0f }, { "auto0", 1.0f }, { "depth2", 18.0f },
+    };
     for (const auto& mode : modeCases())
-    {
-        const auto reference = renderOffline (mode, input, 512);
-        const double referenceDb = removedDb (input, reference.audio);
-        EXPECT_GT (referenceDb, -30.0) << mode.name << " cuts something";
-
-        for (const int blockSize : { 64, 100, 512, 1000, 4096, 8192 })
+        for (const unsigned seed : { 1u, 2u, 3u, 4u })
         {
-            const auto what = std::string (mode.name) + ", blocks of " + std::to_string (blockSize);
-            const auto first = renderOffline (mode, input, blockSize);
-            const auto second = renderOffline (mode, input, blockSize);
-            EXPECT_TRUE (identical (first.audio, second.audio)) << what;
-            expectSameAnalysis (first, reference, what);
-            if (blockSize % 32 == 0)
+            std::mt19937 random (seed);
+            std::uniform_int_distribution<int> position (1, input.getNumSamples() - 1);
+            std::uniform_int_distribution<size_t> pick (0, possibleChanges.size() - 1);
+            std::vector<ParameterChange> changes;
+            for (int i = 0; i < 8; ++i)
             {
-                EXPECT_TRUE (identical (first.audio, reference.audio)) << what;
+                const auto& [id, value] = possibleChanges[pick (random)];
+                changes.push_back ({ position (random), id, value });
             }
-            EXPECT_NEAR (removedDb (input, first.audio), referenceDb, 0.05) << what;
+            std::sort (changes.begin(), changes.end(), [] (auto& x, auto& y) { return x.position < y.position; });
+
+            const auto render = [&] (bool offline, const std::function<int()>& nextBlockSize, bool display)
+            {
+                Renderer renderer (mode);
+                renderer.prepare (offline, 8192);
+                if (display)
+                    renderer.processor->displayOpened();
+                auto r = renderer.run (input, nextBlockSize, {}, changes);
+                if (display)
+                    renderer.processor->displayClosed();
+                return r;
+            };
+            const auto exported = render (
+                true, [] { return 512; }, false);
+            EXPECT_GT (removedDb (input, exported.audio), -30.0) << mode.name << " cuts something";
+            EXPECT_TRUE (identical (exported.audio, render (
+                                                        true, [] { return 512; }, false)
+                                                        .audio))
+                << "repeated";
+
+            // Sizes spread evenly over their logarithm, so that short blocks come as often as long.
+            std::uniform_real_distribution<double> logSize (0.0, std::log (8192.0));
+            const auto randomSize = [&] { return static_cast<int> (std::exp (logSize (random))); };
+            const bool offline = seed % 2 == 1;
+            const auto split = render (offline, randomSize, seed == 2);
+            const auto what = std::string (mode.name) + ", seed " + std::to_string (seed) +
+                              (offline ? ", offline" : ", real time") + (seed == 2 ? ", display open" : "");
+            EXPECT_TRUE (identical (split.audio, exported.audio))
+                << what << ": largest difference " << largestDifference (split.audio, exported.audio);
+            expectSameAnalysis (split, exported, what);
         }
-    }
 }
 
-// Playback is the export: at real-time pace, at any block size, with a display open or not,
-// on a machine where another thread burns a core, every mode gives the export's samples bit
-// for bit at block sizes that are multiples of 32, and at any other (odd sizes, sizes that
-// change from block to block) the same analysis and a difference only where the 32-sample
-// chunks fall.
+// Playback is the export: at real-time pace, at any block size (mixing buffer sizes, odd
+// sizes, sizes that change from block to block), with a display open or not, on a machine where
+// another thread burns a core, every mode gives the export's samples bit for bit.
 TEST (OfflineRender, PlaybackIsTheExport)
 {
     std::atomic<bool> busy { true };
@@ -257,11 +300,7 @@ TEST (OfflineRender, PlaybackIsTheExport)
                 playback.processor->displayClosed();
 
             expectSameAnalysis (played, exported, what);
-            if (blockSize % 32 == 0 && blockSize > 0)
-                EXPECT_TRUE (identical (played.audio, exported.audio)) << what;
-            else
-                EXPECT_LT (largestDifference (played.audio, exported.audio), 0.08f) << what;
-            EXPECT_NEAR (removedDb (input, played.audio), removedDb (input, exported.audio), 0.05) << what;
+            EXPECT_TRUE (identical (played.audio, exported.audio)) << what;
         }
     }
     busy = false;
@@ -294,6 +333,59 @@ TEST (OfflineRender, EveryExportStartsAfresh)
     renderer.run (other, 700);
     renderer.prepare (true, 512);
     EXPECT_TRUE (identical (renderer.run (input, 512).audio, expected.audio)) << "after a new prepare";
+}
+
+// A prepared or reset instance is a new one: whatever it did before (modes, block sizes,
+// parameter changes, a state load, real time and offline, a display open), after prepareToPlay
+// or reset it renders what a fresh instance with the same parameters renders.
+TEST (OfflineRender, APreparedInstanceIsANewInstance)
+{
+    const auto input = material (48000);
+    const auto& mode = modeCases()[2];
+    juce::MemoryBlock modeState;
+    Renderer (mode).processor->getStateInformation (modeState);
+
+    enum class Restart
+    {
+        prepareOffline,
+        prepareRealTime,
+        reset
+    };
+    for (const auto restart : { Restart::prepareOffline, Restart::prepareRealTime, Restart::reset })
+    {
+        Renderer used (modeCases().back());
+        std::mt19937 random (static_cast<unsigned> (restart) + 11);
+        std::uniform_int_distribution<int> size (1, 3000);
+        const auto history = material (2 * 48000);
+        used.prepare (false, 4096);
+        used.processor->displayOpened();
+        used.run (history, [&] { return size (random); }, {},
+                  { { 5000, "auto1", 1 }, { 9000, "on1", 1 }, { 30000, "depth0", 3 }, { 60000, "full2", 0 } });
+        used.processor->displayClosed();
+        used.processor->setStateInformation (modeState.getData(), static_cast<int> (modeState.getSize()));
+        used.prepare (true, 1000);
+        used.run (history, 1000);
+        used.processor->setNonRealtime (false);
+        used.run (history, [&] { return size (random); });
+        Renderer (modeCases()[1]).processor->getStateInformation (modeState); // other values, then ours again
+        used.processor->setStateInformation (modeState.getData(), static_cast<int> (modeState.getSize()));
+        Renderer (mode).processor->getStateInformation (modeState);
+        used.processor->setStateInformation (modeState.getData(), static_cast<int> (modeState.getSize()));
+
+        const bool offline = restart == Restart::prepareOffline;
+        if (restart == Restart::reset)
+            used.processor->reset();
+        else
+            used.prepare (offline, 512);
+        Renderer fresh (mode);
+        fresh.prepare (offline, 512);
+        const auto what = restart == Restart::reset ? "reset" : offline ? "prepared offline" : "prepared for real time";
+        const auto expected = fresh.run (input, 512);
+        const auto got = used.run (input, 512);
+        EXPECT_TRUE (identical (got.audio, expected.audio))
+            << what << ": largest difference " << largestDifference (got.audio, expected.audio);
+        expectSameAnalysis (got, expected, what);
+    }
 }
 
 // What only a display shows is handed over and worked out only while one is open, and passes

@@ -11,17 +11,19 @@ struct KivoProcessorInspector
     KivoAudioProcessor& processor;
 
     ThreadExchange& exchange() const { return processor.exchange; }
-    FrameAnalysis& analysis() const { return processor.analysis; }
+    AnalysisState& analysis() const { return processor.stream.analysis; }
+    FrameAnalysis& analysisTools() const { return processor.analysis; }
+    StreamState& stream() const { return processor.stream; }
     DisplayAnalysis& display() const { return processor.display; }
-    const auto& slotDsp() const { return processor.slotEngine.slotDsp; }
-    float broadbandAttackCoeff() const { return processor.slotEngine.broadbandAttackCoeff; }
-    float broadbandReleaseCoeff() const { return processor.slotEngine.broadbandReleaseCoeff; }
-    int samplesToNextPass() const { return processor.samplesToNextPass; }
+    const auto& slotDsp() const { return processor.stream.engine.slotDsp; }
+    float broadbandAttackCoeff() const { return processor.stream.engine.broadbandAttackCoeff; }
+    float broadbandReleaseCoeff() const { return processor.stream.engine.broadbandReleaseCoeff; }
+    int samplesToNextPass() const { return processor.stream.samplesToNextPass; }
     // The latest 2048 input and output samples, as the analysis and the display take them.
     std::vector<float> inputFrame() const { return frameOf (analysis().input); }
-    std::vector<float> outputFrame() const { return frameOf (processor.outputHistory); }
+    std::vector<float> outputFrame() const { return frameOf (processor.stream.outputHistory); }
 
-    std::vector<float>& inputSpectrum() const { return analysis().spectrumDb; }
+    auto& inputSpectrum() const { return analysis().spectrumDb; }
     SibilanceDetector& sibilanceState() const { return analysis().sibilance; }
     FullAutoTarget& target (int slot) const { return analysis().fullAutoTargets[slot]; }
     bool restingOnSilence() const { return analysis().restingOnSilence; }
