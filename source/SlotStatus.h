@@ -7,8 +7,8 @@
 
 namespace kivo
 {
-// A slot as the editor shows it, published by the audio thread once per block. Every field is
-// its own atomic: the editor may see fields of two successive blocks, and nobody ever waits
+// A slot as the editor shows it, published by the audio thread as it processes. Every field is
+// its own atomic: the editor may see fields of two successive chunks, and nobody ever waits
 // for a lock.
 struct SlotStatus
 {

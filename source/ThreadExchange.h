@@ -25,7 +25,7 @@ struct ThreadExchange
     // Live parameter values, indexed [slot][SlotParam]; set once by the processor's constructor.
     std::atomic<float>* rawParams[numSlots][numSlotParams] {};
 
-    // Written by the audio thread once per block, read by the editor.
+    // Written by the audio thread as it processes, read by the editor.
     std::array<SlotStatus, numSlots> slotStatus;
 
     // Spectrum displays on screen, counted by the message thread: what only a display shows is

@@ -5,7 +5,7 @@
 
 namespace kivo
 {
-// Everything one slot keeps on the audio thread from block to block.
+// Everything one slot keeps on the audio thread from chunk to chunk.
 struct SlotDsp
 {
     BandDetector detector;

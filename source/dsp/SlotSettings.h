@@ -6,7 +6,7 @@
 
 namespace kivo
 {
-// What one slot reads once per block, before any audio of the block is processed.
+// What one slot reads at the start of each 32-sample chunk, before any of its audio.
 struct SlotInputs
 {
     float params[numSlotParams] {}; // indexed by SlotParam
@@ -14,11 +14,11 @@ struct SlotInputs
     DeEssValues deEss;
 };
 
-// The settings a slot works with for one block.
+// The settings a slot works with for one chunk.
 struct SlotSettings
 {
     bool enabled = false;
-    bool active = false; // processed in this block; decided by the enable handling
+    bool active = false; // processed in this chunk; decided by the enable handling
     int32_t mode = modeManual;
     float lowHz = 0.0f;
     float highHz = 0.0f;
@@ -29,7 +29,7 @@ struct SlotSettings
     float targetCentreHz = 0.0f;
 };
 
-// Turns a slot's parameters and analysis results into its settings for a block at
+// Turns a slot's parameters and analysis results into its settings for a chunk at
 // `sampleRate`. Every value is limited to a safe range, so no input can make the
 // filters unstable or NaN.
 SlotSettings resolveSlotSettings (const SlotInputs& in, float sampleRate) noexcept;

@@ -156,9 +156,10 @@ struct ArdourPlayback : BundleTest
 };
 } // namespace
 
-// Exports at buffers of 256, 1024 and 2048 and real-time captures at 1024 and 2048 de-ess
-// alike: above 4 kHz within 0.05 dB, and what differs below -70 dBFS RMS (a capture once lined
-// up: Ardour's cycles start where it likes). Two exports at one buffer size agree as closely.
+// Exports at buffers of 256, 1024 and 2048 are the same samples, however Ardour splits its
+// cycles; real-time captures at 1024 and 2048 de-ess alike: above 4 kHz within 0.05 dB, and
+// what differs below -100 dBFS RMS (a capture once lined up: Ardour's cycles start where it
+// likes).
 TEST_F (ArdourPlayback, DeEssesAsItExportsAtEveryBufferSize)
 {
     ASSERT_TRUE (step ("material", 1024, "material ready").isNotEmpty());
@@ -188,7 +189,10 @@ TEST_F (ArdourPlayback, DeEssesAsItExportsAtEveryBufferSize)
         const double levelDb = 10.0 * std::log10 (energyAbove4kHz (take.audio, start + lag, length) / referenceEnergy);
         const double differenceLevelDb = differenceDb (reference, take.audio, lag, start, length);
         EXPECT_NEAR (levelDb, 0.0, 0.05) << take.what;
-        EXPECT_LT (differenceLevelDb, -70.0) << take.what;
+        if (take.aligned)
+            EXPECT_LT (differenceLevelDb, -100.0) << take.what;
+        else
+            EXPECT_TRUE (bitIdentical (take.audio, reference)) << take.what;
         std::cout << take.what << ": above 4 kHz " << levelDb << " dB against the export at 256, difference "
                   << differenceLevelDb << " dBFS RMS (lag " << lag << ")" << std::endl;
     }

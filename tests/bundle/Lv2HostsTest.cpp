@@ -59,7 +59,7 @@ struct Lv2Hosts : BundleTest
 };
 
 // De-Ess on slot 4, set through control ports: lv2apply runs one sample per run, ffmpeg a
-// packet per run, and each gives what kivo-host gives with the same blocks.
+// packet per run, and each gives what kivo-host gives in its blocks of 512.
 TEST_F (Lv2Hosts, ControlPortHostsRenderWhatKivoHostRenders)
 {
     const auto out = dir.getChildFile ("host.wav").getFullPathName();
@@ -67,16 +67,13 @@ TEST_F (Lv2Hosts, ControlPortHostsRenderWhatKivoHostRenders)
     {
         const char* tool;
         juce::StringArray arguments;
-        juce::StringArray kivoHostBlock;
     } hosts[] {
         { "lv2apply",
           { "-i", input.getFullPathName(), "-o", out, "-c", "on3", "1", "-c", "deess3", "1", "-c", "freeWheeling", "1",
-            pluginUri },
-          { "--block", "1" } },
+            pluginUri } },
         { "ffmpeg",
           { "-hide_banner", "-loglevel", "error", "-y", "-i", input.getFullPathName(), "-af",
-            "lv2=p=urn\\\\:ostrel-audio\\\\:oa-voridod:c=on3=1|deess3=1|freeWheeling=1", "-c:a", "pcm_f32le", out },
-          {} },
+            "lv2=p=urn\\\\:ostrel-audio\\\\:oa-voridod:c=on3=1|deess3=1|freeWheeling=1", "-c:a", "pcm_f32le", out } },
     };
     if (! KIVO_FOREIGN_HOSTS)
         GTEST_SKIP() << "other programs cannot load a sanitized bundle";
@@ -95,8 +92,7 @@ TEST_F (Lv2Hosts, ControlPortHostsRenderWhatKivoHostRenders)
         const auto result = runCommand (command);
         ASSERT_EQ (result.exitCode, 0) << command.joinIntoString (" ") << "\n" << result.output;
 
-        auto settings = host.kivoHostBlock;
-        settings.addArray ({ "--set", "on3=on", "--set", "deess3=on" });
+        const juce::StringArray settings { "--block", "512", "--set", "on3=on", "--set", "deess3=on" };
         const auto rendered = readAudioFile (juce::File (out));
         EXPECT_FALSE (bitIdentical (original, rendered)) << host.tool << " did not de-ess";
         EXPECT_TRUE (bitIdentical (renderWithKivoHost (lv2Bundle, settings), rendered)) << host.tool;
