@@ -18,11 +18,7 @@ struct AnalysisState
 {
     FrameHistory input;
     std::array<float, spectrumSize> spectrumDb; // the smoothed input spectrum, 1024 bins in dB
-    bool inputSilent = false;                   // the last pass's frame was silence
-    bool inputChanged = true;                   // the last pass changed the spectrum
-    // The last pass left the analysis where further passes over silence, with every slot off,
-    // leave it too; such passes are skipped.
-    bool restingOnSilence = false;
+    bool restingOnSilence = false;              // the last frame was digital silence, and taught nothing
     std::array<SlotTracker, numSlots> slotTrackers {};
     FullAutoTarget fullAutoTargets[numSlots] {};
     SibilanceDetector sibilance;

@@ -21,41 +21,30 @@ FrameAnalysis::FrameAnalysis()
     medianScratch.assign (spectrumSize, 0.0f);
 }
 
-void FrameAnalysis::pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept
+bool FrameAnalysis::pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept
 {
     if (! isSupportedSampleRate (sampleRate))
-        return; // no bin table or band can be built from it
+        return false; // no bin table or band can be built from it
 
-    bool anySlotOn = false;
-    for (const auto& slot : params)
-        anySlotOn = anySlotOn || isSwitchOn (slot[slotOn]);
+    // Digital silence teaches the analysis nothing: a frame of nothing but zeros leaves it where
+    // the audio before left it, so how long a host idles, pre-rolls or pauses between clips
+    // never changes what follows.
+    state.restingOnSilence = readFrame (state);
+    if (state.restingOnSilence)
+        return false;
 
-    state.inputSilent = readFrame (state);
-    if (state.inputSilent && state.restingOnSilence && ! anySlotOn)
-        return; // a pass that would change nothing
-
-    if (state.inputSilent)
-    {
-        // Silence has no spectrum to compute: every magnitude is zero.
-        state.inputChanged = smoothSpectrumOfSilence (state.spectrumDb.data());
-    }
-    else
-    {
-        // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
-        // mirrored half is not worth computing.
-        fft.magnitudes (fftData.data());
-        smoothSpectrum (fftData.data(), state.spectrumDb.data());
-        state.inputChanged = true;
-    }
+    // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
+    // mirrored half is not worth computing.
+    fft.magnitudes (fftData.data());
+    smoothSpectrum (fftData.data(), state.spectrumDb.data());
 
     measuredBandCount = 0;
-    const auto sibilanceBefore = state.sibilance;
     const float binHz = binHzFor (static_cast<float> (sampleRate));
     assignBands (state, binHz, params);
     for (int s = 0; s < numSlots; ++s)
         if (isSwitchOn (params[static_cast<size_t> (s)][slotOn]))
             analyzeSlot (state, s, binHz, params[static_cast<size_t> (s)]);
-    state.restingOnSilence = restsOnSilence (state, sibilanceBefore, anySlotOn);
+    return true;
 }
 
 bool FrameAnalysis::readFrame (const AnalysisState& state) noexcept
@@ -70,20 +59,6 @@ bool FrameAnalysis::readFrame (const AnalysisState& state) noexcept
         nonZero += fftData[i] != 0.0f ? 1 : 0;
     }
     return nonZero == 0;
-}
-
-bool FrameAnalysis::restsOnSilence (const AnalysisState& state, const SibilanceDetector& sibilanceBefore,
-                                    bool anySlotOn) noexcept
-{
-    // Over silence the spectrum stays put once no bin moves, and the sibilance detector once
-    // a pass over that spectrum left it as it was. With no slot on, the full-auto targets stay
-    // cleared and no tracker runs: another such pass would change nothing.
-    if (! state.inputSilent || state.inputChanged || ! (state.sibilance == sibilanceBefore) || anySlotOn)
-        return false;
-    for (const auto& target : state.fullAutoTargets)
-        if (! (target == FullAutoTarget {}))
-            return false;
-    return true;
 }
 
 void FrameAnalysis::assignBands (AnalysisState& state, float binHz, const SlotParamValues& params) noexcept

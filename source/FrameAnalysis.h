@@ -18,8 +18,6 @@ namespace kivo
 // The pass keeps nothing itself but its tools and scratch: what it carries from one pass to
 // the next is the stream's (AnalysisState), which changes with the audio and the parameters
 // alone, never with time or load.
-//
-// Passes over silence that would change nothing are skipped.
 class FrameAnalysis
 {
 public:
@@ -30,17 +28,16 @@ public:
 
     FrameAnalysis();
 
-    // One frame pass over the latest 2048 samples of state.input. A rate that is no rate (NaN,
-    // zero, infinite, tiny) leaves everything as it was.
-    void pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept;
+    // One frame pass over the latest 2048 samples of state.input; whether it heard anything.
+    // A frame of digital silence, or a rate that is no rate (NaN, zero, infinite, tiny), leaves
+    // everything as it was.
+    bool pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept;
 
 private:
     bool readFrame (const AnalysisState& state) noexcept; // whether the frame is silence
     void assignBands (AnalysisState& state, float binHz, const SlotParamValues& params) noexcept;
     void analyzeSlot (AnalysisState& state, int slot, float binHz,
                       const std::array<float, numSlotParams>& params) noexcept;
-    static bool restsOnSilence (const AnalysisState& state, const SibilanceDetector& sibilanceBefore,
-                                bool anySlotOn) noexcept;
     const BandMeasure& measuredBand (const AnalysisState& state, float binHz, float lowHz, float highHz) noexcept;
 
     FrameFft fft;

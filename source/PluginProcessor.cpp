@@ -113,7 +113,7 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // Every decision falls on the stream's grid, not where the host's blocks begin or end: a
     // pass after every 512 input samples, and a chunk's settings and gain ramps at its first
     // sample. So any split of the stream gives the same samples, in real time as offline.
-    alignPassesToTimeline();
+    followHostTimeline();
     readSlotParams();
     for (int pos = 0; pos < numSamples;)
     {
@@ -136,14 +136,18 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 // that a stretch of a project is analysed at the same positions in every playback and export,
 // however much the host processed before it (a pre-roll split, a locate, a loop). Otherwise
 // they go on counting from prepareToPlay. A stream that resumes elsewhere on the grid decides
-// the chunk it lands in afresh.
-void KivoAudioProcessor::alignPassesToTimeline() noexcept
+// the chunk it lands in afresh. When the host starts playing, the stream starts afresh, as an
+// export from the same position does: what the instance heard while the transport stood (the
+// host's silence, for however long) never reaches the sound.
+void KivoAudioProcessor::followHostTimeline() noexcept
 {
     const auto* host = getPlayHead();
-    if (host == nullptr)
-        return;
-    const auto position = host->getPosition();
-    if (! position.hasValue() || ! position->getIsPlaying())
+    const auto position = host != nullptr ? host->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
+    const bool playing = position.hasValue() && position->getIsPlaying();
+    if (playing && ! hostWasPlaying)
+        restart();
+    hostWasPlaying = playing;
+    if (! playing)
         return;
     const auto timeInSamples = position->getTimeInSamples();
     if (! timeInSamples.hasValue())
@@ -196,10 +200,11 @@ void KivoAudioProcessor::processPiece (float* left, float* right, int firstIndex
 
 void KivoAudioProcessor::framePass() noexcept
 {
-    analysis.pass (stream.analysis, preparedSampleRate, blockParams);
+    const bool heard = analysis.pass (stream.analysis, preparedSampleRate, blockParams);
 
-    // Handed over only while someone looks, and never waited for.
-    if (exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
+    // Handed over only while someone looks, and never waited for. Over digital silence nothing
+    // comes, and the display holds and falls as when no audio comes at all.
+    if (! heard || exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
         return;
     auto& frame = exchange.displayFeed.writeBuffer();
     const auto& spectrum = stream.analysis.spectrumDb;

@@ -95,11 +95,12 @@ private:
     FrameAnalysis::SlotParamValues blockParams {}; // as read at the start of the block
     double preparedSampleRate = 0.0;               // no filter is designed before the host prepares
     bool offlineStartDue = true;                   // the next offline block starts a render afresh
+    bool hostWasPlaying = false;                   // the host's transport, as the last block saw it
 
     friend struct KivoProcessorInspector; // test access to the thread-private state
 
     void restart() noexcept;
-    void alignPassesToTimeline() noexcept;
+    void followHostTimeline() noexcept;
     void readSlotParams() noexcept;
     SlotInputs slotInputs (int slot) const noexcept;
     void beginChunk() noexcept;

@@ -27,23 +27,6 @@ void smoothSpectrum (const float* magnitudes, float* spectrumDb) noexcept
         moveTowards (spectrumDb[k], levelsDb[k]);
 }
 
-bool smoothSpectrumOfSilence (float* spectrumDb) noexcept
-{
-    // The level of a zero magnitude as every other bin's is computed: a constant folded by
-    // the compiler may round differently.
-    const float zero = 0.0f;
-    float d = 0.0f;
-    levelsDbOf (&zero, &d, 1);
-    bool changed = false;
-    for (int k = 1; k < spectrumSize; ++k)
-    {
-        const float before = spectrumDb[k];
-        moveTowards (spectrumDb[k], d);
-        changed = changed || spectrumDb[k] != before;
-    }
-    return changed;
-}
-
 void setSpectrum (const float* magnitudes, float* spectrumDb) noexcept
 {
     levelsDbOf (magnitudes + 1, spectrumDb + 1, spectrumSize - 1);

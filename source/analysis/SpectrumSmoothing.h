@@ -11,10 +11,6 @@ namespace kivo
 // sample upstream) starts again from silence instead of staying NaN for good.
 void smoothSpectrum (const float* magnitudes, float* spectrumDb) noexcept;
 
-// The same for a frame of silence (every magnitude zero), bit for bit, without the transform.
-// Returns whether a bin changed: once none does, further silence changes none either.
-bool smoothSpectrumOfSilence (float* spectrumDb) noexcept;
-
 // The frame's levels as they are, unsmoothed: a display that starts to follow again.
 void setSpectrum (const float* magnitudes, float* spectrumDb) noexcept;
 

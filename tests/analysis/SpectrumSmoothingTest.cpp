@@ -57,23 +57,12 @@ TEST (SpectrumSmoothing, DecayFallsPointEightDbDownToMinus100)
     EXPECT_EQ (s[3], -100.0f);
 }
 
-// The shortcuts the analyzer takes give what the long way gives, bit for bit: silence
-// without a transform, and many decay steps at once.
-TEST (SpectrumSmoothing, ShortcutsGiveTheLongWaysResult)
+// Many decay steps at once give what the steps one by one give, bit for bit.
+TEST (SpectrumSmoothing, DecayStepsAtOnceAreTheStepsOneByOne)
 {
     std::vector<float> start (1024);
     for (size_t k = 0; k < start.size(); ++k)
-        start[k] = -190.0f + 0.37f * static_cast<float> (k); // below the silence level and far above it
-    start[20] = std::numeric_limits<float>::quiet_NaN();
-
-    auto longWay = start, shortcut = start;
-    const std::vector<float> zeros (2048, 0.0f);
-    for (int pass = 0; pass < 60; ++pass)
-    {
-        smoothSpectrum (zeros.data(), longWay.data());
-        smoothSpectrumOfSilence (shortcut.data());
-        ASSERT_EQ (0, std::memcmp (longWay.data(), shortcut.data(), sizeof (float) * longWay.size())) << pass;
-    }
+        start[k] = -190.0f + 0.37f * static_cast<float> (k); // below the floor and far above it
 
     for (const uint32_t steps : { 1u, 7u, 300u, 100000u })
     {

@@ -1,5 +1,6 @@
 // Playback is the export in a real DAW: Ardour 7's headless Lua session plays and exports one
-// session with the plug-in (VST3, De-Ess at 24 dB) on a voice track, at several buffer sizes.
+// session with the plug-in (VST3, De-Ess at 24 dB) on a voice track, at several buffer sizes,
+// and they give the same samples.
 #include "BitIdentical.h"
 #include "BundleFixture.h"
 
@@ -10,6 +11,7 @@
 namespace
 {
 constexpr double rate = 48000.0;
+constexpr int lead = 48000; // the silence before the voice
 
 // Energy above 4 kHz of samples [start, start + length) of the first channel.
 double energyAbove4kHz (const juce::AudioBuffer<float>& audio, int start, int length)
@@ -45,6 +47,17 @@ double differenceDb (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return 10.0 * std::log10 (sum / (2.0 * length) + 1.0e-30);
 }
 
+// The first sample at which `take`, read `lag` samples later, differs from `reference`; -1 if
+// none does where both have samples.
+int firstDifference (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& take, int lag)
+{
+    for (int i = std::max (0, -lag); i < reference.getNumSamples() && i + lag < take.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            if (reference.getSample (c, i) != take.getSample (c, i + lag))
+                return i;
+    return -1;
+}
+
 // Where `capture` best lines up with `reference`: the lag, within 8192 samples, that leaves the
 // least difference over a quarter of a second of the voice.
 int alignment (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& capture)
@@ -52,7 +65,7 @@ int alignment (const juce::AudioBuffer<float>& reference, const juce::AudioBuffe
     int best = 0;
     double bestDb = 1.0e9;
     for (int lag = -8192; lag <= 8192; ++lag)
-        if (const double db = differenceDb (reference, capture, lag, 48000, 12000); db < bestDb)
+        if (const double db = differenceDb (reference, capture, lag, lead + 48000, 12000); db < bestDb)
         {
             bestDb = db;
             best = lag;
@@ -137,35 +150,54 @@ struct ArdourPlayback : BundleTest
         return takes.front();
     }
 
-    juce::AudioBuffer<float> captured (int buffer)
+    // A real-time capture of at least `samples` samples without xruns; on a loaded machine
+    // the dummy backend may fall behind, so a capture with xruns or a short one is taken again.
+    juce::AudioBuffer<float> captured (int buffer, int samples)
     {
-        const auto output = step ("capture", buffer, "captured");
-        juce::StringArray files;
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.startsWith ("captured "))
-                files.add (line.fromFirstOccurrenceOf ("captured ", false, false));
-        if (files.size() != 2)
-            return {};
-        const auto left = readAudioFile (juce::File (files[0])), right = readAudioFile (juce::File (files[1]));
-        juce::AudioBuffer<float> stereo (2, std::min (left.getNumSamples(), right.getNumSamples()));
-        stereo.copyFrom (0, 0, left, 0, 0, stereo.getNumSamples());
-        stereo.copyFrom (1, 0, right, 0, 0, stereo.getNumSamples());
-        EXPECT_GT (stereo.getMagnitude (0, stereo.getNumSamples()), 0.01f) << output;
-        return stereo;
+        juce::StringArray attempts;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto output = step ("capture", buffer, "captured");
+            juce::StringArray files;
+            int xruns = -1;
+            for (const auto& line : juce::StringArray::fromLines (output))
+            {
+                if (line.startsWith ("captured "))
+                    files.add (line.fromFirstOccurrenceOf ("captured ", false, false));
+                if (line.startsWith ("xruns "))
+                    xruns = line.fromFirstOccurrenceOf ("xruns ", false, false).getIntValue();
+            }
+            if (files.size() != 2)
+            {
+                attempts.add ("no stereo recording");
+                continue;
+            }
+            const auto left = readAudioFile (juce::File (files[0])), right = readAudioFile (juce::File (files[1]));
+            juce::AudioBuffer<float> stereo (2, std::min (left.getNumSamples(), right.getNumSamples()));
+            stereo.copyFrom (0, 0, left, 0, 0, stereo.getNumSamples());
+            stereo.copyFrom (1, 0, right, 0, 0, stereo.getNumSamples());
+            if (xruns != 0)
+                attempts.add (juce::String (xruns) + " xruns");
+            else if (stereo.getNumSamples() < samples)
+                attempts.add ("short: " + juce::String (stereo.getNumSamples()) + " of " + juce::String (samples));
+            else
+                return stereo;
+        }
+        ADD_FAILURE() << "no clean capture at " << buffer << ": " << attempts.joinIntoString (", ");
+        return {};
     }
 };
 } // namespace
 
-// Exports at buffers of 256, 1024 and 2048 are the same samples, however Ardour splits its
-// cycles; real-time captures at 1024 and 2048 de-ess alike: above 4 kHz within 0.05 dB, and
-// what differs below -100 dBFS RMS (a capture once lined up: Ardour's cycles start where it
-// likes).
-TEST_F (ArdourPlayback, DeEssesAsItExportsAtEveryBufferSize)
+// Exports at buffers of 256, 1024 and 2048 and real-time captures at 1024 and 2048 are the
+// same samples, however Ardour splits its cycles (a capture once lined up: Ardour's cycles
+// start where it likes).
+TEST_F (ArdourPlayback, PlaysAndExportsTheSameSamplesAtEveryBufferSize)
 {
     ASSERT_TRUE (step ("material", 1024, "material ready").isNotEmpty());
     const auto reference = exported (256, "export-256");
-    ASSERT_GE (reference.getNumSamples(), 4 * 48000);
-    const int start = 12000, length = 3 * 48000; // the voice, clear of both ends
+    ASSERT_GE (reference.getNumSamples(), lead + 4 * 48000);
+    const int start = lead + 12000, length = 3 * 48000; // the voice, clear of both ends
     ASSERT_GE (start, 8192);
     const double referenceEnergy = energyAbove4kHz (reference, start, length);
 
@@ -179,21 +211,20 @@ TEST_F (ArdourPlayback, DeEssesAsItExportsAtEveryBufferSize)
     takes.push_back ({ "export at 1024", exported (1024, "export-1024"), false });
     takes.push_back ({ "export at 2048", exported (2048, "export-2048"), false });
     takes.push_back ({ "export at 256, again", exported (256, "export-256-again"), false });
-    takes.push_back ({ "playback at 1024", captured (1024), true });
-    takes.push_back ({ "playback at 2048", captured (2048), true });
+    // Room for a capture that starts up to 8192 samples early.
+    const int captureSamples = reference.getNumSamples() + 8192;
+    takes.push_back ({ "playback at 1024", captured (1024, captureSamples), true });
+    takes.push_back ({ "playback at 2048", captured (2048, captureSamples), true });
 
     for (const auto& take : takes)
     {
         ASSERT_GE (take.audio.getNumSamples(), start + length + 8192) << take.what;
         const int lag = take.aligned ? alignment (reference, take.audio) : 0;
         const double levelDb = 10.0 * std::log10 (energyAbove4kHz (take.audio, start + lag, length) / referenceEnergy);
-        const double differenceLevelDb = differenceDb (reference, take.audio, lag, start, length);
-        EXPECT_NEAR (levelDb, 0.0, 0.05) << take.what;
-        if (take.aligned)
-            EXPECT_LT (differenceLevelDb, -100.0) << take.what;
-        else
-            EXPECT_TRUE (bitIdentical (take.audio, reference)) << take.what;
+        const int first = firstDifference (reference, take.audio, lag);
+        EXPECT_EQ (first, -1) << take.what << ": above 4 kHz " << levelDb << " dB against the export at 256";
         std::cout << take.what << ": above 4 kHz " << levelDb << " dB against the export at 256, difference "
-                  << differenceLevelDb << " dBFS RMS (lag " << lag << ")" << std::endl;
+                  << differenceDb (reference, take.audio, lag, start, length) << " dBFS RMS from sample " << first
+                  << " (lag " << lag << ")" << std::endl;
     }
 }

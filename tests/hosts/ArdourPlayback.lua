@@ -1,15 +1,20 @@
 -- Playback against export in Ardour's headless Lua session, one step per run:
 --   KIVO_STEP=material: a session in KIVO_SESSION whose track "voice" holds 4 s of the Kivo Test
---     Voice (recorded from a generator track, then removed) and plays it through the plug-in
---     (VST3, slot 1 in De-Ess at 24 dB); a track "capture" records the voice track's output.
+--     Voice from 1 s on (recorded from a generator track, then removed) and plays it through the
+--     plug-in (VST3, slot 1 in De-Ess at 24 dB); a track "capture" records the voice track's
+--     output.
 --   KIVO_STEP=export: the session exported at KIVO_BUFFER samples per cycle to KIVO_OUT, as
 --     32-bit float WAV.
 --   KIVO_STEP=capture: the session played at KIVO_BUFFER samples per cycle in real time, the
---     plug-in's output recorded on "capture"; prints the recorded file's path.
+--     plug-in's output recorded on "capture"; prints the xruns Ardour marked meanwhile and the
+--     recorded files' paths.
 local folder = os.getenv ("KIVO_SESSION")
 local step = os.getenv ("KIVO_STEP")
 local buffer = tonumber (os.getenv ("KIVO_BUFFER") or "1024")
 local seconds = 4
+-- Silence before the voice: Ardour fades in the first samples after a real-time roll starts
+-- (its declick), and only silence should meet that fade.
+local lead = 1
 
 AudioEngine:set_backend ("None (Dummy)", "Silence", "")
 AudioEngine:set_buffer_size (buffer)
@@ -28,6 +33,7 @@ if step == "material" then
   assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
   feed (generator, voice)
   record (s, voice, seconds + 0.5)
+  for r in voice:playlist ():region_list ():iter () do r:set_position (Temporal.timepos_t (48000 * lead)) end
 
   generator:set_active (false, nil) -- its part is done
 
@@ -59,7 +65,7 @@ else
     local e = s:simple_export ()
     e:set_folder (os.getenv ("KIVO_OUT"))
     e:set_name ("take")
-    e:set_range (0, 48000 * seconds)
+    e:set_range (0, 48000 * (seconds + lead))
     -- 32-bit float WAV without dither (the preset the test puts in Ardour's configuration)
     assert (e:set_preset ("0c5f1b52-8d3e-4c8e-9f59-3a0f6d2e7b41"), "no float WAV export preset")
     assert (e:run_export (), "the export failed")
@@ -75,7 +81,7 @@ else
     assert (capture:input ():audio (0):connected_to (voice:output ():audio (0):name ()), "the capture hears no voice")
     local before = {}
     for r in capture:playlist ():region_list ():iter () do before[r:name ()] = true end
-    record (s, capture, seconds + 0.5)
+    print ("xruns " .. record (s, capture, seconds + lead + 0.5))
     -- Saving finishes the recorded files before they are read.
     s:save_state ("", false, false, false, false, false)
     for r in capture:playlist ():region_list ():iter () do

@@ -15,14 +15,31 @@ function recording.feed (from, to)
   end
 end
 
--- Record `length` seconds from the start of the session onto `target`, then disarm it.
+-- The xruns Ardour has marked in the session (while it records, with xrun markers on).
+function recording.xruns (s)
+  local n = 0
+  for l in s:locations ():list ():iter () do
+    if l:is_mark () and string.find (l:name (), "^xrun%d*$") then n = n + 1 end
+  end
+  return n
+end
+
+-- Record `length` seconds from the start of the session onto `target`, then disarm it. It waits
+-- for the transport's position, not for the clock: on a loaded machine the dummy backend falls
+-- behind. Returns the xruns Ardour marked meanwhile.
 function recording.record (s, target, length)
+  ARDOUR.config ():set_create_xrun_marker (true)
+  local xrunsBefore = recording.xruns (s)
   target:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
   s:maybe_enable_record (false)
   s:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
   ARDOUR.LuaAPI.usleep (300000)
   s:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-  ARDOUR.LuaAPI.usleep (math.floor (length * 1000000))
+  local goal = math.floor (length * s:nominal_sample_rate ())
+  for _ = 1, math.floor (length * 20) + 1200 do -- a minute longer at most
+    if s:transport_sample () >= goal then break end
+    ARDOUR.LuaAPI.usleep (50000)
+  end
   s:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
   ARDOUR.LuaAPI.usleep (1000000)
   s:disable_record (false, false)
@@ -31,6 +48,7 @@ function recording.record (s, target, length)
   -- track armed, and an armed track plays its input instead of its recording.
   ARDOUR.LuaAPI.usleep (200000)
   assert (target:rec_enable_control ():get_value () == 0, "the track stays armed")
+  return recording.xruns (s) - xrunsBefore
 end
 
 return recording
