@@ -331,13 +331,12 @@ struct TimelinePlayHead final : juce::AudioPlayHead
 };
 } // namespace
 
-// While the host plays, the passes fall at multiples of 512 on its timeline: however much it
-// processed while stopped, a stretch of the project sounds the same, and a first cycle cut in
-// two (as Ardour does before the transport rolls) changes only the one chunk it splits.
+// While the host plays, the passes fall at multiples of 512 on its timeline, and when it starts
+// playing the stream starts afresh: whatever the instance heard while the transport stood,
+// however long, a stretch of the project sounds the same, and so does a first cycle cut in two
+// (as Ardour does before the transport rolls).
 TEST_F (FrameAnalysisTest, WhileTheHostPlaysPassesFallOnItsTimeline)
 {
-    set ("on0", 1.0f);
-    set ("deess0", 1.0f);
     const auto project = sines (512 * 24, 7000.0f, 0.3f, 300.0f, 0.3f);
 
     const auto play = [&] (int stoppedSamples, std::vector<int> firstBlocks)
@@ -351,9 +350,9 @@ TEST_F (FrameAnalysisTest, WhileTheHostPlaysPassesFallOnItsTimeline)
         TimelinePlayHead head;
         p.setPlayHead (&head);
 
-        juce::AudioBuffer<float> silence (2, stoppedSamples);
-        silence.clear();
-        p.processBlock (silence, midi);
+        // What the host played before it stopped, or its input while it stands.
+        auto before = sines (stoppedSamples, 5000.0f, 0.5f, 900.0f, 0.2f);
+        p.processBlock (before, midi);
 
         auto out = project;
         head.playing = true;
@@ -372,11 +371,42 @@ TEST_F (FrameAnalysisTest, WhileTheHostPlaysPassesFallOnItsTimeline)
     };
 
     const auto reference = play (100, {});
-    EXPECT_TRUE (bitIdentical (reference, play (300, {})));
-    const auto split = play (100, { 368, 144 });
-    float largest = 0.0f;
-    for (int i = 0; i < split.getNumSamples(); ++i)
-        largest = std::max (largest, std::abs (split.getSample (0, i) - reference.getSample (0, i)));
-    EXPECT_LT (largest, 1.0e-5f);                     // the one chunk the split cuts in two: -137 dBFS here
+    EXPECT_TRUE (bitIdentical (reference, play (3000, {})));
+    EXPECT_TRUE (bitIdentical (reference, play (100, { 368, 144 })));
     EXPECT_FALSE (bitIdentical (reference, project)); // it de-essed
+}
+
+// Digital silence teaches the analysis nothing: silence before the audio, however long, gives
+// the samples of the audio alone, in every mode.
+TEST_F (FrameAnalysisTest, SilenceBeforeTheAudioChangesNothing)
+{
+    const auto audio = sines (512 * 40, 7000.0f, 0.3f, 1250.0f, 0.3f);
+    const std::vector<std::vector<const char*>> modes { { "on0" }, { "on0", "auto0" }, { "on0", "deess0" },
+                                                        { "on0", "full0", "on1", "full1" } };
+    for (const auto& mode : modes)
+    {
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (const int silentPasses : { 0, 1, 10, 200 })
+        {
+            KivoAudioProcessor p;
+            KivoProcessorInspector { p }.stopDisplayThread();
+            for (const auto* id : mode)
+                p.parameters.getParameter (id)->setValueNotifyingHost (1.0f);
+            p.setPlayConfigDetails (2, 2, 48000.0, 512);
+            p.prepareToPlay (48000.0, 512);
+            juce::AudioBuffer<float> silence (2, 512);
+            silence.clear();
+            for (int i = 0; i < silentPasses; ++i)
+                p.processBlock (silence, midi);
+            auto out = audio;
+            for (int pos = 0; pos < out.getNumSamples(); pos += 512)
+            {
+                juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, pos, 512);
+                p.processBlock (block, midi);
+            }
+            outputs.push_back (out);
+        }
+        for (size_t i = 1; i < outputs.size(); ++i)
+            EXPECT_TRUE (bitIdentical (outputs[i], outputs.front())) << mode.back() << ", case " << i;
+    }
 }
