@@ -138,12 +138,18 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 // they go on counting from prepareToPlay. A stream that resumes elsewhere on the grid decides
 // the chunk it lands in afresh. When the host starts playing, the stream starts afresh, as an
 // export from the same position does: what the instance heard while the transport stood (the
-// host's silence, for however long) never reaches the sound.
+// host's silence, for however long) never reaches the sound. A block without news of the
+// timeline (LV2 hosts send the position only when it changes, and Ardour cuts its cycles at
+// automation events) goes on as the blocks before it.
 void KivoAudioProcessor::followHostTimeline() noexcept
 {
     const auto* host = getPlayHead();
-    const auto position = host != nullptr ? host->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>();
-    const bool playing = position.hasValue() && position->getIsPlaying();
+    if (host == nullptr)
+        return;
+    const auto position = host->getPosition();
+    if (! position.hasValue())
+        return;
+    const bool playing = position->getIsPlaying();
     if (playing && ! hostWasPlaying)
         restart();
     hostWasPlaying = playing;

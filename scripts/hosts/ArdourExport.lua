@@ -36,21 +36,8 @@ local function insertPlugin (s, route)
   end
   assert (not p:isnil (), "the plug-in was not found: " .. name)
   assert (route:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")
+  recording.setParameters (p, os.getenv ("KIVO_EXPORT_SETTINGS"))
   local plugin = p:to_insert ():plugin (0)
-  for label, value in string.gmatch (os.getenv ("KIVO_EXPORT_SETTINGS") or "", "([^=,]+)=([^,]+)") do
-    local found = false
-    local control = 0 -- Ardour numbers the controls; an LV2 plug-in's audio ports are ports too
-    for i = 0, plugin:parameter_count () - 1 do
-      if plugin:parameter_is_control (i) then
-        if plugin:parameter_is_input (i) and plugin:parameter_label (i) == label then
-          ARDOUR.LuaAPI.set_processor_param (p, control, tonumber (value))
-          found = true
-        end
-        control = control + 1
-      end
-    end
-    assert (found, "no parameter " .. label)
-  end
   print ("plugin: " .. plugin:name ())
 end
 

@@ -77,6 +77,9 @@ struct ArdourPlayback : BundleTest
 {
     juce::String ardourLua = KIVO_ARDOUR_LUA;
     juce::File home, session;
+    // The session's plug-in: its format and "label=value,..." settings (empty: De-Ess on slot 1).
+    juce::String format = "VST3", settings;
+    juce::StringArray extraEnvironment; // for one step
 
     void SetUp() override
     {
@@ -111,10 +114,21 @@ struct ArdourPlayback : BundleTest
         {
             if (out != juce::File())
                 out.deleteRecursively(); // nothing half-written by a crashed attempt
-            const auto result = runCommand (
-                { "env", "HOME=" + home.getFullPathName(), "KIVO_SESSION=" + session.getFullPathName(),
-                  "KIVO_STEP=" + name, "KIVO_BUFFER=" + juce::String (buffer), "KIVO_OUT=" + out.getFullPathName(),
-                  ardourLua, juce::File (KIVO_HOSTS_DIR).getChildFile ("ArdourPlayback.lua").getFullPathName() });
+            juce::StringArray command { "env",
+                                        "HOME=" + home.getFullPathName(),
+                                        "KIVO_SESSION=" + session.getFullPathName(),
+                                        "KIVO_STEP=" + name,
+                                        "KIVO_BUFFER=" + juce::String (buffer),
+                                        "KIVO_OUT=" + out.getFullPathName(),
+                                        "KIVO_FORMAT=" + format,
+                                        "LV2_PATH=" +
+                                            juce::File (KIVO_LV2_BUNDLE_PATH).getParentDirectory().getFullPathName() };
+            if (settings.isNotEmpty())
+                command.add ("KIVO_SETTINGS=" + settings);
+            command.addArray (extraEnvironment);
+            command.addArray (
+                { ardourLua, juce::File (KIVO_HOSTS_DIR).getChildFile ("ArdourPlayback.lua").getFullPathName() });
+            const auto result = runCommand (command);
             if (result.output.contains (done))
             {
                 EXPECT_TRUE (result.output.contains ("block size " + juce::String (buffer)) || name == "material")
@@ -226,5 +240,68 @@ TEST_F (ArdourPlayback, PlaysAndExportsTheSameSamplesAtEveryBufferSize)
         std::cout << take.what << ": above 4 kHz " << levelDb << " dB against the export at 256, difference "
                   << differenceDb (reference, take.audio, lag, start, length) << " dBFS RMS from sample " << first
                   << " (lag " << lag << ")" << std::endl;
+    }
+}
+
+// Dense automation on a parameter of a slot that is off (an event every 7 ms; Ardour cuts the
+// LV2 version's runs at every one) changes nothing: in both formats, with De-Ess on slot 1 or
+// Full Auto on slots 1 to 3, the export with it is the export without it, and so is a capture of
+// its real-time playback at 1024; and the export is kivo-host's render of the same audio.
+TEST_F (ArdourPlayback, AutomationOnASlotThatIsOffChangesNothing)
+{
+    // Ardour takes a VST3 parameter as 0 .. 1 (1: 24 dB), an LV2 port in its own range.
+    const char* fullAuto =
+        "Slot 1 On=1,Slot 1 Full Auto=1,Slot 2 On=1,Slot 2 Full Auto=1,Slot 3 On=1,Slot 3 Full Auto=1";
+    const juce::StringArray deEssOptions { "--set", "on0=on", "--set", "deess0=on", "--set", "depth0=24" };
+    const juce::StringArray fullAutoOptions { "--set", "on0=on",   "--set", "full0=on", "--set", "on1=on",
+                                              "--set", "full1=on", "--set", "on2=on",   "--set", "full2=on" };
+    const struct
+    {
+        const char* format;
+        const char* settings;
+        juce::StringArray kivoHostOptions; // the same settings
+        const char* name;
+    } cases[] { { "VST3", "Slot 1 On=1,Slot 1 De-Ess=1,Slot 1 Depth=1", deEssOptions, "VST3, De-Ess" },
+                { "VST3", fullAuto, fullAutoOptions, "VST3, Full Auto" },
+                { "LV2", "Slot 1 On=1,Slot 1 De-Ess=1,Slot 1 Depth=24", deEssOptions, "LV2, De-Ess" },
+                { "LV2", fullAuto, fullAutoOptions, "LV2, Full Auto" } };
+    for (const auto& c : cases)
+    {
+        format = c.format;
+        settings = c.settings;
+        const juce::String what (c.name);
+        session.deleteRecursively();
+        ASSERT_TRUE (step ("material", 1024, "material ready").isNotEmpty()) << what;
+        const auto plain = exported (1024, what + " plain");
+        ASSERT_GE (plain.getNumSamples(), lead + 4 * 48000) << what;
+        extraEnvironment = { "KIVO_DRY=1" };
+        const auto dry = exported (1024, what + " dry");
+        extraEnvironment = { "KIVO_AUTOMATE=Slot 4 Attack" };
+        ASSERT_TRUE (step ("automate", 1024, "automated").isNotEmpty()) << what;
+        extraEnvironment.clear();
+        const auto automated = exported (1024, what + " automated");
+        const auto played = captured (1024, plain.getNumSamples() + 8192);
+        ASSERT_GT (played.getNumSamples(), 0) << what;
+
+        const int start = lead + 12000, length = 3 * 48000;
+        const double cutDb =
+            10.0 * std::log10 (energyAbove4kHz (plain, start, length) / energyAbove4kHz (dry, start, length));
+        EXPECT_LT (cutDb, -1.0) << what << ": the plug-in cuts";
+        // What Ardour exports is what kivo-host renders of the same audio with the same settings.
+        const auto dryFile = dir.getChildFile ("dry.wav"), renderedFile = dir.getChildFile ("rendered.wav");
+        writeAudioFile (dryFile, dry, rate);
+        juce::StringArray render { "render", format == "LV2" ? juce::String (KIVO_LV2_BUNDLE_PATH) : bundle,
+                                   dryFile.getFullPathName(), renderedFile.getFullPathName(), "--float" };
+        render.addArray (c.kivoHostOptions);
+        const auto result = runHost (render);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (firstDifference (plain, readAudioFile (renderedFile), 0), -1) << what << ", kivo-host's render";
+
+        EXPECT_EQ (firstDifference (plain, automated, 0), -1) << what << ", the export with automation";
+        EXPECT_EQ (plain.getNumSamples(), automated.getNumSamples()) << what;
+        const int lag = alignment (plain, played);
+        EXPECT_EQ (firstDifference (plain, played, lag), -1)
+            << what << ", playback with automation (lag " << lag << ")";
+        std::cout << what << ": above 4 kHz " << cutDb << " dB against the plug-in switched off" << std::endl;
     }
 }

@@ -1,10 +1,12 @@
 -- Playback against export in Ardour's headless Lua session, one step per run:
 --   KIVO_STEP=material: a session in KIVO_SESSION whose track "voice" holds 4 s of the Kivo Test
 --     Voice from 1 s on (recorded from a generator track, then removed) and plays it through the
---     plug-in (VST3, slot 1 in De-Ess at 24 dB); a track "capture" records the voice track's
---     output.
+--     plug-in in KIVO_FORMAT (VST3 or LV2) with KIVO_SETTINGS ("label=value,..."; default: slot
+--     1 in De-Ess at 24 dB); a track "capture" records the voice track's output.
+--   KIVO_STEP=automate: automation on the parameter KIVO_AUTOMATE, an event every 7 ms all
+--     through the session, played back.
 --   KIVO_STEP=export: the session exported at KIVO_BUFFER samples per cycle to KIVO_OUT, as
---     32-bit float WAV.
+--     32-bit float WAV; with KIVO_DRY=1, the plug-in switched off.
 --   KIVO_STEP=capture: the session played at KIVO_BUFFER samples per cycle in real time, the
 --     plug-in's output recorded on "capture"; prints the xruns Ardour marked meanwhile and the
 --     recorded files' paths.
@@ -22,6 +24,11 @@ AudioEngine:set_buffer_size (buffer)
 local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
 local recording = dofile (here .. "ArdourRecording.lua")
 local track, feed, record = recording.track, recording.feed, recording.record
+local format = os.getenv ("KIVO_FORMAT") or "VST3"
+-- By default slot 1 in De-Ess at 24 dB: Ardour takes a VST3 parameter as 0 .. 1, an LV2 port in
+-- its own range.
+local settings = os.getenv ("KIVO_SETTINGS")
+  or ("Slot 1 On=1,Slot 1 De-Ess=1,Slot 1 Depth=" .. (format == "LV2" and "24" or "1"))
 
 if step == "material" then
   local s = create_session (folder, "playback", 48000)
@@ -37,19 +44,15 @@ if step == "material" then
 
   generator:set_active (false, nil) -- its part is done
 
-  local p = ARDOUR.LuaAPI.new_plugin (s, "OA VoRidod", ARDOUR.PluginType.VST3, "")
+  local p
+  if format == "LV2" then
+    p = ARDOUR.LuaAPI.new_plugin (s, "urn:ostrel-audio:oa-voridod", ARDOUR.PluginType.LV2, "")
+  else
+    p = ARDOUR.LuaAPI.new_plugin (s, "OA VoRidod", ARDOUR.PluginType.VST3, "")
+  end
   assert (not p:isnil (), "the plug-in was not found")
   assert (voice:add_processor_by_index (p, 0, nil, true) == 0, "the plug-in was not inserted")
-  local plugin = p:to_insert ():plugin (0)
-  local wanted = { ["Slot 1 On"] = 1, ["Slot 1 De-Ess"] = 1, ["Slot 1 Depth"] = 24 }
-  for i = 0, plugin:parameter_count () - 1 do
-    local value = wanted[plugin:parameter_label (i)]
-    if plugin:parameter_is_input (i) and value then
-      ARDOUR.LuaAPI.set_processor_param (p, i, value)
-      wanted[plugin:parameter_label (i)] = nil
-    end
-  end
-  assert (next (wanted) == nil, "a parameter was not found")
+  recording.setParameters (p, settings)
 
   local capture = track (s, "capture")
   feed (voice, capture)
@@ -61,7 +64,19 @@ else
   local s = load_session (folder, "playback")
   assert (s, "the session did not open")
   print ("block size " .. s:get_block_size ())
-  if step == "export" then
+  if step == "automate" then
+    local control = recording.automation (s:route_by_name ("voice"):nth_plugin (0), os.getenv ("KIVO_AUTOMATE"))
+    local list = control:alist ()
+    local spacing = 336 -- 7 ms
+    local events = math.floor (48000 * (seconds + lead) / spacing)
+    for i = 0, events do
+      list:add (Temporal.timepos_t (i * spacing), i % 2 == 0 and 0.2 or 0.8, false, false)
+    end
+    control:set_automation_state (ARDOUR.AutoState.Play)
+    s:save_state ("", false, false, false, false, false)
+    print ("automated " .. (events + 1) .. " events")
+  elseif step == "export" then
+    if os.getenv ("KIVO_DRY") == "1" then s:route_by_name ("voice"):nth_plugin (0):deactivate () end
     local e = s:simple_export ()
     e:set_folder (os.getenv ("KIVO_OUT"))
     e:set_name ("take")

@@ -1,4 +1,5 @@
--- What the Ardour session scripts share to make a recorded session, loaded with dofile:
+-- What the Ardour session scripts share to make a recorded session and set up a plug-in on it,
+-- loaded with dofile:
 --   local recording = dofile (folder .. "ArdourRecording.lua")
 local recording = {}
 
@@ -49,6 +50,39 @@ function recording.record (s, target, length)
   ARDOUR.LuaAPI.usleep (200000)
   assert (target:rec_enable_control ():get_value () == 0, "the track stays armed")
   return recording.xruns (s) - xrunsBefore
+end
+
+-- Sets the plug-in insert `p`'s parameters from "label=value,label=value" (the labels the host
+-- shows, the values in the host's range: an LV2 port's own, 0 .. 1 for VST3). Ardour numbers
+-- the controls for this: an LV2 plug-in's audio ports are ports too.
+function recording.setParameters (p, settings)
+  local plugin = p:to_insert ():plugin (0)
+  for label, value in string.gmatch (settings or "", "([^=,]+)=([^,]+)") do
+    local found = false
+    local control = 0
+    for i = 0, plugin:parameter_count () - 1 do
+      if plugin:parameter_is_control (i) then
+        if plugin:parameter_is_input (i) and plugin:parameter_label (i) == label then
+          assert (ARDOUR.LuaAPI.set_processor_param (p, control, tonumber (value)), label .. " cannot be " .. value)
+          found = true
+        end
+        control = control + 1
+      end
+    end
+    assert (found, "no parameter " .. label)
+  end
+end
+
+-- The automation control of the plug-in insert `p`'s parameter `label`.
+function recording.automation (p, label)
+  local plugin = p:to_insert ():plugin (0)
+  for i = 0, plugin:parameter_count () - 1 do
+    if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) and plugin:parameter_label (i) == label then
+      local parameter = Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, i)
+      return p:to_automatable ():automation_control (parameter, false)
+    end
+  end
+  assert (false, "no parameter " .. label)
 end
 
 return recording
