@@ -381,8 +381,9 @@ TEST_F (FrameAnalysisTest, WhileTheHostPlaysPassesFallOnItsTimeline)
 TEST_F (FrameAnalysisTest, SilenceBeforeTheAudioChangesNothing)
 {
     const auto audio = sines (512 * 40, 7000.0f, 0.3f, 1250.0f, 0.3f);
-    const std::vector<std::vector<const char*>> modes { { "on0" }, { "on0", "auto0" }, { "on0", "deess0" },
-                                                        { "on0", "full0", "on1", "full1" } };
+    const std::vector<std::vector<const char*>> modes {
+        { "on0" }, { "on0", "auto0" }, { "on0", "deess0" }, { "on0", "full0", "on1", "full1" }
+    };
     for (const auto& mode : modes)
     {
         std::vector<juce::AudioBuffer<float>> outputs;
