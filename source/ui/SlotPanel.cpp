@@ -124,12 +124,16 @@ void SlotPanel::refresh()
     enable (lowKnob, on && mode < modeDeEss);
     enable (highKnob, on && mode < modeDeEss);
 
+    // One mode is lit, the one in effect: a switch that a stronger mode overrules (Full Auto
+    // over De-Ess over Auto, as the host may set them) shows its colour faintly.
     const float alpha = on ? 1.0f : 0.35f;
+    const juce::Button* modeButtons[] { nullptr, &autoButton, &deessButton, &fullButton };
     for (auto* button : { &autoButton, &deessButton, &fullButton })
     {
-        button->setColour (juce::TextButton::buttonOnColourId, slotColour.withMultipliedAlpha (alpha));
+        const float lit = button == modeButtons[mode] ? alpha : alpha * 0.3f;
+        button->setColour (juce::TextButton::buttonOnColourId, slotColour.withMultipliedAlpha (lit));
         button->setColour (juce::TextButton::buttonColourId, ui::buttonFace.withMultipliedAlpha (alpha));
-        button->setColour (juce::TextButton::textColourOnId, ui::buttonTextOn.withMultipliedAlpha (alpha));
+        button->setColour (juce::TextButton::textColourOnId, ui::buttonTextOn.withMultipliedAlpha (lit));
         button->setColour (juce::TextButton::textColourOffId, ui::textDim.withMultipliedAlpha (alpha));
     }
 

@@ -172,7 +172,7 @@ TEST_F (EditorFixture, ModeButtonsExcludeEachOther)
 
 // Only a user's click on a mode button switches the other modes off. Changes from the host
 // (automation, a project load, undo, its generic view) leave every value as the host set it,
-// with the editor open as with it closed, and the buttons show them.
+// with the editor open as with it closed, and the buttons show them, the mode in effect lit.
 TEST_F (EditorFixture, HostModeChangesLandAsSetWithTheEditorOpenOrClosed)
 {
     using Steps = std::vector<std::pair<const char*, float>>;
@@ -210,6 +210,21 @@ TEST_F (EditorFixture, HostModeChangesLandAsSetWithTheEditorOpenOrClosed)
                 EXPECT_EQ (p.autoButton().getToggleState(), expected["auto1"] > 0.5f) << what;
                 EXPECT_EQ (p.deessButton().getToggleState(), expected["deess1"] > 0.5f) << what;
                 EXPECT_EQ (p.fullButton().getToggleState(), expected["full1"] > 0.5f) << what;
+
+                // One mode is lit: the one in effect; a switch it overrules shows fainter.
+                const int mode =
+                    slotModeFor (expected["auto1"] > 0.5f, expected["deess1"] > 0.5f, expected["full1"] > 0.5f);
+                juce::TextButton* modeButtons[] { nullptr, &p.autoButton(), &p.deessButton(), &p.fullButton() };
+                const auto litAlpha = [] (juce::TextButton* b)
+                { return b->findColour (juce::TextButton::buttonOnColourId).getFloatAlpha(); };
+                for (int m = modeAuto; m <= modeFullAuto; ++m)
+                {
+                    if (m != mode && modeButtons[m]->getToggleState())
+                    {
+                        EXPECT_LT (litAlpha (modeButtons[m]), 0.5f * litAlpha (modeButtons[mode]))
+                            << what << ", mode " << m;
+                    }
+                }
                 close();
             }
         }
