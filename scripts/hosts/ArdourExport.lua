@@ -22,7 +22,6 @@ AudioEngine:set_buffer_size (tonumber (os.getenv ("KIVO_BUFFER") or "1024"))
 -- The recording steps are the Ardour tests' own.
 local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
 local recording = dofile (here .. "../../tests/hosts/ArdourRecording.lua")
-local track, feed, record = recording.track, recording.feed, recording.record
 
 local function insertPlugin (s, route)
   local name = os.getenv ("KIVO_EXPORT_PLUGIN") or "none"
@@ -44,14 +43,7 @@ end
 if step == "material" then
   local s = create_session (folder, "voice", 48000)
   assert (s, "no session")
-  local generator = track (s, "generator")
-  local voice = track (s, "voice")
-  local g = ARDOUR.LuaAPI.new_luaproc (s, "Kivo Test Voice")
-  assert (not g:isnil (), "no Kivo Test Voice")
-  assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
-  feed (generator, voice)
-  record (s, voice, seconds + 0.5)
-  generator:set_active (false, nil) -- its part is done
+  local voice = recording.recordVoice (s, seconds + 0.5)
   voice:input ():disconnect_all (nil)
   insertPlugin (s, voice)
   s:save_state ("", false, false, false, false, false)

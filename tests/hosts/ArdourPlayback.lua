@@ -33,16 +33,8 @@ local settings = os.getenv ("KIVO_SETTINGS")
 if step == "material" then
   local s = create_session (folder, "playback", 48000)
   assert (s, "no session")
-  local generator = track (s, "generator")
-  local voice = track (s, "voice")
-  local g = ARDOUR.LuaAPI.new_luaproc (s, "Kivo Test Voice")
-  assert (not g:isnil (), "no Kivo Test Voice")
-  assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
-  feed (generator, voice)
-  record (s, voice, seconds + 0.5)
+  local voice = recording.recordVoice (s, seconds + 0.5)
   for r in voice:playlist ():region_list ():iter () do r:set_position (Temporal.timepos_t (48000 * lead)) end
-
-  generator:set_active (false, nil) -- its part is done
 
   local p
   if format == "LV2" then

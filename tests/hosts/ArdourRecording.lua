@@ -52,6 +52,20 @@ function recording.record (s, target, length)
   return recording.xruns (s) - xrunsBefore
 end
 
+-- Records `seconds` of the Kivo Test Voice onto a new track "voice" from the session's start,
+-- from a generator track that is switched off afterwards. Returns the voice track.
+function recording.recordVoice (s, seconds)
+  local generator = recording.track (s, "generator")
+  local voice = recording.track (s, "voice")
+  local g = ARDOUR.LuaAPI.new_luaproc (s, "Kivo Test Voice")
+  assert (not g:isnil (), "no Kivo Test Voice")
+  assert (generator:add_processor_by_index (g, 0, nil, true) == 0)
+  recording.feed (generator, voice)
+  recording.record (s, voice, seconds)
+  generator:set_active (false, nil) -- its part is done
+  return voice
+end
+
 -- Sets the plug-in insert `p`'s parameters from "label=value,label=value" (the labels the host
 -- shows, the values in the host's range: an LV2 port's own, 0 .. 1 for VST3). Ardour numbers
 -- the controls for this: an LV2 plug-in's audio ports are ports too.
