@@ -1,6 +1,7 @@
 #include "KivoLookAndFeel.h"
 
 #include "Palette.h"
+#include "ValueBox.h"
 
 namespace kivo
 {
@@ -25,6 +26,24 @@ juce::Font KivoLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeig
 }
 
 juce::Font KivoLookAndFeel::getLabelFont (juce::Label& label) { return label.getFont(); }
+
+juce::Label* KivoLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    // The stock box's look, on a box of ours.
+    const std::unique_ptr<juce::Label> stock (LookAndFeel_V4::createSliderTextBox (slider));
+    auto box = std::make_unique<ValueBox>();
+    box->setJustificationType (stock->getJustificationType());
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    const int colourIds[] {
+        juce::Label::textColourId,          juce::Label::backgroundColourId,      juce::Label::outlineColourId,
+        juce::TextEditor::textColourId,     juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+        juce::TextEditor::highlightColourId
+    };
+    for (const int id : colourIds)
+        if (stock->isColourSpecified (id))
+            box->setColour (id, stock->findColour (id));
+    return box.release();
+}
 
 KivoLookAndFeel::KnobGeometry KivoLookAndFeel::knobGeometry (int x, int y, int width, int height)
 {

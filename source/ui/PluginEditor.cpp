@@ -60,8 +60,12 @@ KivoAudioProcessorEditor::KivoAudioProcessorEditor (KivoAudioProcessor& owner)
         setSize (w, h);
 
     // A click on a knob or a button leaves the keyboard with the host (its transport keys
-    // and shortcuts keep working over the editor).
+    // and shortcuts keep working over the editor). Only a value box's edit box takes it.
     leaveKeyboardToHost (*this);
+    // The host's wrapper around the editor brings itself to the front on every click and
+    // then looks for something inside to give the keyboard to (as does a window that gets the
+    // keyboard back): it finds nothing in here.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
     showingWatcher.update();
 }

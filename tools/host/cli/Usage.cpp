@@ -10,7 +10,7 @@ const char* const usageText =
     "                  [--force] [--quiet] [--save-vstpreset FILE] INPUT...\n"
     "  kivo-host presets [VST3BUNDLE --write DIR]\n"
     "  kivo-host editor PLUGIN [--screenshot FILE] [--seconds S] [--silent] [--click X,Y]\n"
-    "                   [--reopen N] [--hide S]\n"
+    "                   [--steps STEPS] [--reopen N] [--hide S]\n"
     "\n"
     "PLUGIN: the path of a VST3 bundle or of an LV2 bundle (*.lv2), or the URI of an LV2 plug-in\n"
     "installed in ~/.lv2, /usr/local/lib/lv2 or /usr/lib/lv2.\n"
@@ -39,6 +39,10 @@ const char* const usageText =
     "presets lists our named presets, or writes them as .vstpreset files into DIR.\n"
     "editor shows the plug-in's editor for S seconds (default 2) while playing a test signal\n"
     "through it (--silent: no audio), opening and closing it N times (--reopen), and can save a\n"
-    "screenshot. --click clicks at X,Y in the editor, presses a key over it and tells whether\n"
-    "the keyboard stayed with the host. --hide then measures the process's activity for S\n"
-    "seconds with the editor shown, and S seconds with its window hidden.\n";
+    "screenshot. --steps acts as a user with the real mouse and keyboard, steps separated by\n"
+    "';': \"resize W\" (the host makes the editor W wide), \"click X,Y\", \"type X,Y TEXT\" (a click,\n"
+    "TEXT and Return) and \"cancel X,Y TEXT\" (the same with Escape); X,Y is a point of the\n"
+    "editor at its default size, scaled with it. After each step it tells whether the keyboard\n"
+    "is with the host and if so whether a key pressed over the editor reached it. --click X,Y\n"
+    "is one click step. --hide then measures the process's activity for S seconds with the\n"
+    "editor shown, and S seconds with its window hidden.\n";

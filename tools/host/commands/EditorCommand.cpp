@@ -1,7 +1,7 @@
 // kivo-host editor: the plug-in's editor in a window for a while, with a test signal
-// playing through it; it can open and close it repeatedly, save a screenshot and check that
-// a click leaves the keyboard with the host. At the end it lists the parameters the host then
-// holds away from their defaults: what a click in the editor told the host.
+// playing through it; it can open and close it repeatedly, save a screenshot, and act as a
+// user (resize, click, type a value) telling after each step where the keyboard is. At the end it lists the parameters
+// the host then holds away from their defaults: what a click in the editor told the host.
 
 #include "cli/OptionReader.h"
 #include "cli/PluginArgument.h"
@@ -23,12 +23,52 @@ double secondsFrom (const char* option, const juce::String& value)
     return seconds;
 }
 
-juce::Point<int> positionFrom (const juce::String& value)
+juce::Point<int> positionFrom (const char* option, const juce::String& value)
 {
     const auto xy = juce::StringArray::fromTokens (value, ",", {});
-    if (xy.size() != 2 || ! xy[0].containsOnly ("0123456789") || ! xy[1].containsOnly ("0123456789"))
-        fail ("--click takes a position in the editor as X,Y, not " + value, exitUsage);
+    if (xy.size() != 2 || xy[0].isEmpty() || xy[1].isEmpty() || ! xy[0].containsOnly ("0123456789") ||
+        ! xy[1].containsOnly ("0123456789"))
+        fail (juce::String (option) + " takes a position in the editor as X,Y, not " + value, exitUsage);
     return { xy[0].getIntValue(), xy[1].getIntValue() };
+}
+
+// "resize W", "click X,Y", "type X,Y TEXT" or "cancel X,Y TEXT".
+EditorStep stepFrom (const juce::String& text)
+{
+    const auto words = juce::StringArray::fromTokens (text.trim(), " ", {});
+    EditorStep step;
+    step.description = text.trim();
+    const auto& verb = words[0];
+    if (verb == "resize" && words.size() == 2)
+    {
+        step.kind = EditorStep::Kind::resize;
+        step.width = wholeNumberFrom ("--steps", words[1], "a width", 100, 4000);
+        return step;
+    }
+    const bool typing = verb == "type" || verb == "cancel";
+    if ((verb == "click" && words.size() == 2) || (typing && words.size() == 3))
+    {
+        step.kind = verb == "click"  ? EditorStep::Kind::click
+                    : verb == "type" ? EditorStep::Kind::type
+                                     : EditorStep::Kind::cancel;
+        step.position = positionFrom ("--steps", words[1]);
+        step.text = words[2];
+        if (step.text.containsAnyOf (";") || ! step.text.containsOnly ("0123456789.-+abcdefghijklmnopqrstuvwxyzk"))
+            fail ("--steps types digits, letters, '.', '-' and '+', not " + step.text, exitUsage);
+        return step;
+    }
+    fail ("--steps takes steps such as \"resize 1100; click 57,378; type 57,412 12; cancel 57,412 40\", not " + text,
+          exitUsage);
+    return step;
+}
+
+std::vector<EditorStep> stepsFrom (const juce::String& value)
+{
+    std::vector<EditorStep> steps;
+    for (const auto& text : juce::StringArray::fromTokens (value, ";", {}))
+        if (text.trim().isNotEmpty())
+            steps.push_back (stepFrom (text));
+    return steps;
 }
 
 EditorSession parseEditorOptions (const juce::StringArray& args)
@@ -47,7 +87,11 @@ EditorSession parseEditorOptions (const juce::StringArray& args)
         else if (reader.takeValue ("--screenshot", value))
             session.screenshot = fileFromArgument (value);
         else if (reader.takeValue ("--click", value))
-            session.click = positionFrom (value);
+            session.steps.push_back (
+                { EditorStep::Kind::click, positionFrom ("--click", value), 0, {}, "click " + value });
+        else if (reader.takeValue ("--steps", value))
+            for (const auto& step : stepsFrom (value))
+                session.steps.push_back (step);
         else if (reader.takeValue ("--hide", value))
             session.hiddenSeconds = secondsFrom ("--hide", value);
         else if (reader.takeValue ("--reopen", value))

@@ -6,7 +6,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#undef KeyPress // X's event type, not juce::KeyPress
+#include <xcb/xcb.h> // the server's resource mask: which client made a window
+#undef KeyPress      // X's event type, not juce::KeyPress
 
 #include <atomic>
 #include <set>
@@ -171,49 +172,147 @@ juce::String measureActivity (int ms)
            juce::String (static_cast<double> (after.analyzerWakeUps - before.analyzerWakeUps) / seconds, 0) + ")";
 }
 
-// As a user would: the pointer moves to `position` in the editor, clicks, then presses the
-// space bar (a host's play key) there. Tells where the keyboard went.
-juce::String clickThenPressAKey (HostWindow& window, juce::Component& editor, juce::Point<int> position)
+// A user at the X server's real mouse and keyboard (XTEST), acting on an editor in the host's
+// window.
+class UserAtTheScreen
 {
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return "no X display for the click";
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+public:
+    UserAtTheScreen (HostWindow& w, juce::Component& e) : window (w), editor (e), display (XOpenDisplay (nullptr))
     {
-        XCloseDisplay (display);
-        return "the X server cannot simulate input (XTEST)";
+        if (auto* connection = xcb_connect (nullptr, nullptr); connection != nullptr)
+        {
+            if (xcb_connection_has_error (connection) == 0)
+                resourceMask = xcb_get_setup (connection)->resource_id_mask;
+            xcb_disconnect (connection);
+        }
+    }
+    ~UserAtTheScreen()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
     }
 
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
-    const auto focusWindow = [display]
+    juce::String check() const
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (display == nullptr)
+            return "no X display for the mouse and keyboard";
+        if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+            return "the X server cannot simulate input (XTEST)";
+        return {};
+    }
+
+    // Does the step, then tells where the keyboard went; only a keyboard left with the host is
+    // tried with a key (a key would type into an open value box).
+    void perform (const EditorStep& step, int number)
+    {
+        if (number == 1)
+            hostFocus = focusWindow();
+        if (step.kind == EditorStep::Kind::resize)
+        {
+            editor.setSize (step.width, juce::roundToInt (step.width * defaultHeight / defaultWidth));
+            pump (500);
+        }
+        else
+        {
+            click (step.position);
+            if (step.kind != EditorStep::Kind::click)
+            {
+                for (auto c : step.text)
+                    press (keysymFor (c));
+                press (step.kind == EditorStep::Kind::type ? XK_Return : XK_Escape);
+                pump (300);
+            }
+        }
+
+        const bool hostKeepsFocus = sameClient (focusWindow(), hostFocus);
+        std::cout << "step " << number << ", " << step.description << " (editor " << editor.getWidth() << " wide)"
+                  << ": keyboard with the " << (hostKeepsFocus ? "host" : "plug-in");
+        if (hostKeepsFocus)
+        {
+            const int keysBefore = window.keysReceived;
+            press (XK_space);
+            pump (300);
+            std::cout << "; a key over the editor " << (window.keysReceived > keysBefore ? "reached" : "did not reach")
+                      << " the host";
+        }
+        std::cout << std::endl;
+    }
+
+private:
+    static constexpr double defaultWidth = 936.0; // the layout that step positions refer to
+    static constexpr double defaultHeight = 558.0;
+
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    ::Window focusWindow() const
     {
         ::Window focus = 0;
         int revert = 0;
         XGetInputFocus (display, &focus, &revert);
         return focus;
-    };
-    const auto hostFocus = focusWindow();
-    const auto onScreen = editor.localPointToGlobal (position);
-    XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XTestFakeButtonEvent (display, 1, False, 20);
-    XSync (display, False);
-    pump (300);
+    }
 
-    const bool hostKeepsFocus = focusWindow() == hostFocus;
+    // Whether two windows belong to the same X client (the host's JUCE may move the keyboard
+    // between its own windows, as its LV2 embedding does).
+    bool sameClient (::Window a, ::Window b) const { return (a & ~resourceMask) == (b & ~resourceMask); }
 
-    const int keysBefore = window.keysReceived;
-    const auto space = XKeysymToKeycode (display, XK_space);
-    XTestFakeKeyEvent (display, space, True, CurrentTime);
-    XTestFakeKeyEvent (display, space, False, 20);
-    XSync (display, False);
-    pump (300);
-    XCloseDisplay (display);
+    static KeySym keysymFor (juce::juce_wchar c)
+    {
+        switch (c)
+        {
+        case '.':
+            return XK_period;
+        case '-':
+            return XK_minus;
+        case '+':
+            return XK_plus;
+        default:
+            return XStringToKeysym (juce::String::charToString (c).toRawUTF8());
+        }
+    }
 
-    std::cout << "after a click at " << position.x << "," << position.y << ": keyboard focus with the "
-              << (hostKeepsFocus ? "host" : "plug-in") << "; a key over the editor "
-              << (window.keysReceived > keysBefore ? "reached" : "did not reach") << " the host" << std::endl;
+    void click (juce::Point<int> position)
+    {
+        const double scale = editor.getWidth() / defaultWidth;
+        const auto onScreen = editor.localPointToGlobal (
+            juce::Point<int> (juce::roundToInt (position.x * scale), juce::roundToInt (position.y * scale)));
+        XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, 20);
+        XSync (display, False);
+        pump (300);
+    }
+
+    void press (KeySym key)
+    {
+        const auto code = XKeysymToKeycode (display, key);
+        const bool shifted = key == XK_plus;
+        const auto shift = XKeysymToKeycode (display, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent (display, shift, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, 10);
+        if (shifted)
+            XTestFakeKeyEvent (display, shift, False, 10);
+        XSync (display, False);
+        pump (50);
+    }
+
+    HostWindow& window;
+    juce::Component& editor;
+    Display* display;
+    ::Window resourceMask = 0; // the same for every client of a server
+    ::Window hostFocus = 0;
+};
+
+juce::String performSteps (HostWindow& window, juce::Component& editor, const std::vector<EditorStep>& steps)
+{
+    UserAtTheScreen user (window, editor);
+    if (const auto error = user.check(); error.isNotEmpty())
+        return error;
+    for (size_t i = 0; i < steps.size(); ++i)
+        user.perform (steps[i], static_cast<int> (i) + 1);
     return {};
 }
 } // namespace
@@ -255,8 +354,8 @@ juce::String showEditor (juce::AudioPluginInstance& instance, const EditorSessio
 
         if (opening == openings)
         {
-            if (session.click.has_value())
-                error = clickThenPressAKey (window, *editor, *session.click);
+            if (! session.steps.empty())
+                error = performSteps (window, *editor, session.steps);
             if (session.screenshot != juce::File() && error.isEmpty())
                 error = grabScreen (editor->getScreenBounds(), session.screenshot);
             if (session.hiddenSeconds > 0.0 && error.isEmpty())
