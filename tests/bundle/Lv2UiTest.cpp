@@ -1,6 +1,7 @@
-// The LV2 editor tells the host: a host of our own on the bundle's library (under Xvfb), with
-// the editor embedded in a window of its own. What the editor's processor holds that the
-// host's ports do not is written to those ports; a host in step gets nothing written.
+// The LV2 editor tells the host what its user changes, and nothing else: a host of our own on
+// the bundle's library (under Xvfb), with the editor embedded in a window of its own and a
+// real click on it. While the host sets ports or restores a state, the processor holds other
+// values until its next run; none of them may go back to the host.
 #include "Lv2TestHost.h"
 #include "PluginProcessor.h"
 #include "TestWindow.h"
@@ -62,11 +63,11 @@ struct PortWrites
 };
 } // namespace
 
-TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
+TEST (Lv2Editor, WritesWhatItsUserChangesAndNothingElse)
 {
     // Every parameter's default, as a host's ports start, and where on0 and depth0 lie.
     ControlPorts ports;
-    uint32_t on0 = 0, depth0 = 0;
+    uint32_t on0 = 0, auto0 = 0, depth0 = 0;
     {
         // No JUCE GUI here: the plug-in's own JUCE is the one that talks to the X server.
         KivoAudioProcessor processor;
@@ -76,6 +77,7 @@ TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
             ASSERT_NE (ranged, nullptr);
             const auto port = firstParameterPort + static_cast<uint32_t> (ports.parameters.size());
             on0 = ranged->getParameterID() == "on0" ? port : on0;
+            auto0 = ranged->getParameterID() == "auto0" ? port : auto0;
             depth0 = ranged->getParameterID() == "depth0" ? port : depth0;
             ports.parameters.push_back (ranged->convertFrom0to1 (ranged->getDefaultValue()));
         }
@@ -142,14 +144,29 @@ TEST (Lv2Editor, WritesToThePortsWhatTheHostDoesNotHold)
     EXPECT_TRUE (writes.written.empty()) << "a host in step was written to, first at port "
                                          << writes.written.begin()->first;
 
-    // The state comes back (a host's preset, an undo): the ports still say otherwise, and a
-    // run does not undo the state; the editor tells the host, and only what changed.
+    // The state comes back (an undo): the ports still say otherwise until the host moves them,
+    // and the editor does not move them either.
     ASSERT_EQ (state->restore (instance, StoredState::retrieve, &stored, 0, nullptr), LV2_STATE_SUCCESS);
     plugin->run (instance, 64);
     idleAWhile();
-    EXPECT_EQ (writes.written.size(), 2u);
-    EXPECT_EQ (writes.written[on0], 1.0f);
-    EXPECT_NEAR (writes.written[depth0], 12.0f, 1.0e-4f);
+    EXPECT_TRUE (writes.written.empty()) << "a restored state was written to port " << writes.written.begin()->first;
+    writes.written.clear();
+
+    // The host applies a preset: its ports change and the editor hears of it before the
+    // processor's next run. The old values must not go back.
+    ports.parameterAtPort (depth0) = 18.0f;
+    ui->port_event (editor, depth0, sizeof (float), 0, &ports.parameterAtPort (depth0));
+    idleAWhile();
+    EXPECT_TRUE (writes.written.empty()) << "the editor wrote " << writes.written.begin()->second << " to port "
+                                         << writes.written.begin()->first << " over the host's preset";
+    writes.written.clear();
+    plugin->run (instance, 64);
+
+    // The user switches slot 1's Auto on with a click: that goes to the host.
+    ASSERT_TRUE (parent.click (57, 322)) << "no XTEST";
+    idleAWhile();
+    EXPECT_EQ (writes.written.size(), 1u);
+    EXPECT_EQ (writes.written[auto0], 1.0f);
 
     ui->cleanup (editor);
     plugin->deactivate (instance);

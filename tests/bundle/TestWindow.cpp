@@ -1,6 +1,7 @@
 #include "TestWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <initializer_list>
 
@@ -29,4 +30,17 @@ TestWindow::~TestWindow()
     auto* x = static_cast<Display*> (display);
     XDestroyWindow (x, window);
     XCloseDisplay (x);
+}
+
+bool TestWindow::click (int x, int y) const
+{
+    auto* d = static_cast<Display*> (display);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (d == nullptr || ! XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+        return false;
+    XTestFakeMotionEvent (d, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (d, 1, True, CurrentTime);
+    XTestFakeButtonEvent (d, 1, False, 20);
+    XSync (d, False);
+    return true;
 }

@@ -9,6 +9,9 @@ struct TestWindow
 
     bool isOpen() const noexcept { return window != 0; }
 
+    // A real click (XTEST) at (x, y) in the window, which sits at the screen's top left.
+    bool click (int x, int y) const;
+
     void* display = nullptr;
     unsigned long window = 0;
 };
