@@ -14,8 +14,13 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -61,48 +66,137 @@ struct PortWrites
             static_cast<PortWrites*> (controller)->written[port] = *static_cast<const float*> (buffer);
     }
 };
+
+// Context switches of every thread of this process but the calling one (the host's UI
+// thread, which drives the editor's idle calls), per second over `ms`, while idling `idle`.
+double otherThreadsWakeUpsPerSecond (int ms, const std::function<void()>& idle)
+{
+    const auto count = []
+    {
+        long long total = 0;
+        const auto self = std::to_string (gettid());
+        for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task"))
+        {
+            if (task.path().filename() == self)
+                continue;
+            std::ifstream status (task.path() / "status");
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0 ||
+                    line.rfind ("nonvoluntary_ctxt_switches:", 0) == 0)
+                    total += std::stoll (line.substr (line.find (':') + 1));
+        }
+        return total;
+    };
+    const auto before = count();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds (ms))
+        idle();
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return static_cast<double> (count() - before) / seconds;
+}
 } // namespace
 
-TEST (Lv2Editor, WritesWhatItsUserChangesAndNothingElse)
+// The plug-in and its editor from the bundle's library, in a host of our own: the ports at
+// their defaults, the editor embedded in a plain X window.
+class Lv2Editor : public ::testing::Test
 {
-    // Every parameter's default, as a host's ports start, and where on0 and depth0 lie.
-    ControlPorts ports;
-    uint32_t on0 = 0, auto0 = 0, depth0 = 0;
+protected:
+    void SetUp() override
     {
-        // No JUCE GUI here: the plug-in's own JUCE is the one that talks to the X server.
-        KivoAudioProcessor processor;
-        for (auto* parameter : processor.getParameters())
         {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-            ASSERT_NE (ranged, nullptr);
-            const auto port = firstParameterPort + static_cast<uint32_t> (ports.parameters.size());
-            on0 = ranged->getParameterID() == "on0" ? port : on0;
-            auto0 = ranged->getParameterID() == "auto0" ? port : auto0;
-            depth0 = ranged->getParameterID() == "depth0" ? port : depth0;
-            ports.parameters.push_back (ranged->convertFrom0to1 (ranged->getDefaultValue()));
+            // No JUCE GUI here: the plug-in's own JUCE is the one that talks to the X server.
+            KivoAudioProcessor processor;
+            for (auto* parameter : processor.getParameters())
+            {
+                auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                ASSERT_NE (ranged, nullptr);
+                portOf[ranged->getParameterID().toStdString()] =
+                    firstParameterPort + static_cast<uint32_t> (ports.parameters.size());
+                ports.parameters.push_back (ranged->convertFrom0to1 (ranged->getDefaultValue()));
+            }
         }
+
+        library = dlopen ((bundle + "/libOA VoRidod.so").toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE (library, nullptr) << dlerror();
+        plugin = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) (0);
+        ui = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) (0);
+        ASSERT_TRUE (plugin != nullptr && ui != nullptr);
+        ASSERT_TRUE (parent.isOpen()) << "no X display (run under xvfb-run)";
+
+        const LV2_Feature* pluginFeatures[] { &mapFeature, nullptr };
+        instance = plugin->instantiate (plugin, 48000.0, bundle.toRawUTF8(), pluginFeatures);
+        ASSERT_NE (instance, nullptr);
+        for (uint32_t port = 0; port < 4; ++port)
+            plugin->connect_port (instance, port, port < 2 ? silence.data() : output.data());
+        ports.connect (*plugin, instance);
+        plugin->activate (instance);
+        plugin->run (instance, 64);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            ui->cleanup (editor);
+        if (instance != nullptr)
+        {
+            plugin->deactivate (instance);
+            plugin->cleanup (instance);
+        }
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    // The editor in the window, told every port's value as hosts do.
+    void openEditor()
+    {
+        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent.window) };
+        const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, instance };
+        const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* uiFeatures[] { &mapFeature, &parentFeature, &instanceAccess, &idleFeature, nullptr };
+        LV2UI_Widget widget = nullptr;
+        editor = ui->instantiate (ui, "urn:ostrel-audio:oa-voridod", bundle.toRawUTF8(), PortWrites::write, &writes,
+                                  &widget, uiFeatures);
+        ASSERT_NE (editor, nullptr);
+        idleInterface = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idleInterface, nullptr);
+        for (size_t p = 0; p < ports.parameters.size(); ++p)
+            ui->port_event (editor, firstParameterPort + static_cast<uint32_t> (p), sizeof (float), 0,
+                            &ports.parameters[p]);
+    }
+
+    // One turn of the host's UI loop: the editor's idle call, then a pause.
+    void idleOnce()
+    {
+        if (editor != nullptr)
+            idleInterface->idle (editor);
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+
+    void idleAWhile()
+    {
+        for (int i = 0; i < 20; ++i)
+            idleOnce();
     }
 
     const juce::String bundle = KIVO_LV2_BUNDLE_PATH;
-    void* library = dlopen ((bundle + "/libOA VoRidod.so").toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (library, nullptr) << dlerror();
-    const auto* plugin = reinterpret_cast<LV2_Descriptor_Function> (dlsym (library, "lv2_descriptor")) (0);
-    const auto* ui = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor")) (0);
-    ASSERT_TRUE (plugin != nullptr && ui != nullptr);
-
+    ControlPorts ports;
+    std::map<std::string, uint32_t> portOf;
+    void* library = nullptr;
+    const LV2_Descriptor* plugin = nullptr;
+    const LV2UI_Descriptor* ui = nullptr;
     const TestWindow parent;
-    ASSERT_TRUE (parent.isOpen()) << "no X display (run under xvfb-run)";
-
     UridMap urids;
     const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
-    const LV2_Feature* pluginFeatures[] { &mapFeature, nullptr };
-    LV2_Handle instance = plugin->instantiate (plugin, 48000.0, bundle.toRawUTF8(), pluginFeatures);
-    ASSERT_NE (instance, nullptr);
-    std::vector<float> silence (64, 0.0f), output (64, 0.0f);
-    for (uint32_t port = 0; port < 4; ++port)
-        plugin->connect_port (instance, port, port < 2 ? silence.data() : output.data());
-    ports.connect (*plugin, instance);
-    plugin->activate (instance);
+    LV2_Handle instance = nullptr;
+    std::vector<float> silence = std::vector<float> (64, 0.0f), output = std::vector<float> (64, 0.0f);
+    PortWrites writes;
+    LV2UI_Handle editor = nullptr;
+    const LV2UI_Idle_Interface* idleInterface = nullptr;
+};
+
+TEST_F (Lv2Editor, WritesWhatItsUserChangesAndNothingElse)
+{
+    const auto on0 = portOf["on0"], auto0 = portOf["auto0"], depth0 = portOf["depth0"];
 
     // A state with slot 1 on at 12 dB, stored from the plug-in; then the ports go back.
     const auto* state = static_cast<const LV2_State_Interface*> (plugin->extension_data (LV2_STATE__interface));
@@ -116,30 +210,7 @@ TEST (Lv2Editor, WritesWhatItsUserChangesAndNothingElse)
     ports.parameterAtPort (depth0) = 6.0f;
     plugin->run (instance, 64);
 
-    // The editor in a window of ours, told every port's value as hosts do.
-    const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent.window) };
-    const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, instance };
-    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* uiFeatures[] { &mapFeature, &parentFeature, &instanceAccess, &idleFeature, nullptr };
-    PortWrites writes;
-    LV2UI_Widget widget = nullptr;
-    LV2UI_Handle editor = ui->instantiate (ui, "urn:ostrel-audio:oa-voridod", bundle.toRawUTF8(), PortWrites::write,
-                                           &writes, &widget, uiFeatures);
-    ASSERT_NE (editor, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-    ASSERT_NE (idle, nullptr);
-    for (size_t p = 0; p < ports.parameters.size(); ++p)
-        ui->port_event (editor, firstParameterPort + static_cast<uint32_t> (p), sizeof (float), 0,
-                        &ports.parameters[p]);
-    const auto idleAWhile = [&]
-    {
-        for (int i = 0; i < 20; ++i)
-        {
-            idle->idle (editor);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    };
-
+    openEditor();
     idleAWhile();
     EXPECT_TRUE (writes.written.empty()) << "a host in step was written to, first at port "
                                          << writes.written.begin()->first;
@@ -167,9 +238,22 @@ TEST (Lv2Editor, WritesWhatItsUserChangesAndNothingElse)
     idleAWhile();
     EXPECT_EQ (writes.written.size(), 1u);
     EXPECT_EQ (writes.written[auto0], 1.0f);
+}
 
-    ui->cleanup (editor);
-    plugin->deactivate (instance);
-    plugin->cleanup (instance);
-    dlclose (library);
+// A host that hides a closed editor's window (as Ardour does) and keeps calling its idle
+// gets no work from it: the plug-in's threads wake no more than before it was first opened
+// (the frame callbacks of JUCE's window stopped, 100 a second on a display without a rate).
+TEST_F (Lv2Editor, AHiddenEditorCostsNothingMoreThanANeverOpenedOne)
+{
+    const auto idle = [this] { idleOnce(); };
+    const double neverOpened = otherThreadsWakeUpsPerSecond (1000, idle);
+    openEditor();
+    const double shown = otherThreadsWakeUpsPerSecond (1000, idle);
+    parent.setVisible (false);
+    for (int i = 0; i < 30; ++i) // the editor learns of it
+        idleOnce();
+    const double hidden = otherThreadsWakeUpsPerSecond (2000, idle);
+    std::cout << "wake-ups a second of the plug-in's threads: editor never opened " << neverOpened << ", shown "
+              << shown << ", hidden " << hidden << std::endl;
+    EXPECT_LT (hidden, neverOpened + 30.0);
 }

@@ -7,6 +7,10 @@
 
 TestWindow::TestWindow()
 {
+    // An X server starts afresh when its last client leaves, and refuses connections
+    // meanwhile: one connection stays open for the program's life, across tests.
+    [[maybe_unused]] static auto* const keepsTheServer = XOpenDisplay (nullptr);
+
     auto* x = XOpenDisplay (nullptr);
     if (x == nullptr)
         return;
@@ -43,4 +47,14 @@ bool TestWindow::click (int x, int y) const
     XTestFakeButtonEvent (d, 1, False, 20);
     XSync (d, False);
     return true;
+}
+
+void TestWindow::setVisible (bool shouldBeVisible) const
+{
+    auto* d = static_cast<Display*> (display);
+    if (shouldBeVisible)
+        XMapWindow (d, window);
+    else
+        XUnmapWindow (d, window);
+    XFlush (d);
 }

@@ -9,6 +9,9 @@ struct TestWindow
 
     bool isOpen() const noexcept { return window != 0; }
 
+    // Maps or unmaps the window, as a host shows or hides an editor's window.
+    void setVisible (bool shouldBeVisible) const;
+
     // A real click (XTEST) at (x, y) in the window, which sits at the screen's top left.
     bool click (int x, int y) const;
 
