@@ -20,7 +20,9 @@ public:
 
 private:
     juce::TextEditor* createEditorComponent() override;
+    void editorAboutToBeHidden (juce::TextEditor* editBox) override;
     void focusGained (FocusChangeType cause) override;
+    void handKeyboardBack();
 
     HostKeyboard::Holder keyboardBeforeEditing;
 

@@ -238,6 +238,16 @@ TEST_F (Lv2Editor, WritesWhatItsUserChangesAndNothingElse)
     idleAWhile();
     EXPECT_EQ (writes.written.size(), 1u);
     EXPECT_EQ (writes.written[auto0], 1.0f);
+    writes.written.clear();
+
+    // The user types slot 1's attack: the host gets the number typed, exactly (a skewed range's
+    // arithmetic gave 12.0000019).
+    ASSERT_TRUE (parent.click (57, 412));
+    idleAWhile();
+    ASSERT_TRUE (parent.type ("12"));
+    idleAWhile();
+    EXPECT_EQ (writes.written.size(), 1u);
+    EXPECT_EQ (writes.written[portOf["atk0"]], 12.0f);
 }
 
 // A host that hides a closed editor's window (as Ardour does) and keeps calling its idle

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <initializer_list>
 
@@ -57,4 +58,26 @@ void TestWindow::setVisible (bool shouldBeVisible) const
     else
         XUnmapWindow (d, window);
     XFlush (d);
+}
+
+bool TestWindow::type (const char* text) const
+{
+    auto* d = static_cast<Display*> (display);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (d == nullptr || ! XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+        return false;
+    const auto press = [d] (KeySym key)
+    {
+        const auto code = XKeysymToKeycode (d, key);
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, 10);
+    };
+    for (const char* c = text; *c != 0; ++c)
+    {
+        const char name[2] { *c, 0 };
+        press (*c == '.' ? XK_period : XStringToKeysym (name));
+    }
+    press (XK_Return);
+    XSync (d, False);
+    return true;
 }

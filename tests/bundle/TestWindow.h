@@ -15,6 +15,9 @@ struct TestWindow
     // A real click (XTEST) at (x, y) in the window, which sits at the screen's top left.
     bool click (int x, int y) const;
 
+    // Real key presses (XTEST): the text's characters (digits, letters, '.'), then Return.
+    bool type (const char* text) const;
+
     void* display = nullptr;
     unsigned long window = 0;
 };
