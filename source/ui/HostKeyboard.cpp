@@ -1,116 +1,124 @@
 #include "HostKeyboard.h"
 
 #if defined(__linux__) || defined(__FreeBSD__)
-#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 namespace kivo
 {
 namespace
 {
-struct Xlib
+// XCB rather than Xlib: a request's error comes back with its reply, to us, where Xlib hands
+// every error to one handler for the whole process (the host's, which may end it).
+struct Xcb
 {
-    decltype (&XOpenDisplay) openDisplay = nullptr;
-    decltype (&XCloseDisplay) closeDisplay = nullptr;
-    decltype (&XGetInputFocus) getInputFocus = nullptr;
-    decltype (&XSetInputFocus) setInputFocus = nullptr;
-    decltype (&XQueryTree) queryTree = nullptr;
-    decltype (&XFree) free = nullptr;
-    decltype (&XSync) sync = nullptr;
-    decltype (&XSetErrorHandler) setErrorHandler = nullptr;
+    decltype (&xcb_connect) connect = nullptr;
+    decltype (&xcb_disconnect) disconnect = nullptr;
+    decltype (&xcb_connection_has_error) hasError = nullptr;
+    decltype (&xcb_get_input_focus) getInputFocus = nullptr;
+    decltype (&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
+    decltype (&xcb_set_input_focus_checked) setInputFocus = nullptr;
+    decltype (&xcb_request_check) requestCheck = nullptr;
+    decltype (&xcb_query_tree) queryTree = nullptr;
+    decltype (&xcb_query_tree_reply) queryTreeReply = nullptr;
 
-    bool loaded() const { return sync != nullptr; }
+    bool loaded() const { return queryTreeReply != nullptr; }
 
-    static const Xlib& get()
+    static const Xcb& get()
     {
-        static const Xlib xlib = []
+        static const Xcb xcb = []
         {
-            Xlib x;
-            // The host or the toolkit has it loaded already; this only takes a reference.
-            void* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+            Xcb x;
+            // The host's toolkit has it loaded already; this only takes a reference.
+            void* library = dlopen ("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
             if (library == nullptr)
                 return x;
             const auto find = [library] (auto& function, const char* name)
             { function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (dlsym (library, name)); };
-            find (x.openDisplay, "XOpenDisplay");
-            find (x.closeDisplay, "XCloseDisplay");
-            find (x.getInputFocus, "XGetInputFocus");
-            find (x.setInputFocus, "XSetInputFocus");
-            find (x.queryTree, "XQueryTree");
-            find (x.free, "XFree");
-            find (x.sync, "XSync");
-            find (x.setErrorHandler, "XSetErrorHandler");
-            if (! (x.openDisplay && x.closeDisplay && x.getInputFocus && x.setInputFocus && x.queryTree && x.free &&
-                   x.setErrorHandler))
-                x.sync = nullptr;
+            find (x.connect, "xcb_connect");
+            find (x.disconnect, "xcb_disconnect");
+            find (x.hasError, "xcb_connection_has_error");
+            find (x.getInputFocus, "xcb_get_input_focus");
+            find (x.getInputFocusReply, "xcb_get_input_focus_reply");
+            find (x.setInputFocus, "xcb_set_input_focus_checked");
+            find (x.requestCheck, "xcb_request_check");
+            find (x.queryTree, "xcb_query_tree");
+            find (x.queryTreeReply, "xcb_query_tree_reply");
+            if (! (x.connect && x.disconnect && x.hasError && x.getInputFocus && x.getInputFocusReply &&
+                   x.setInputFocus && x.requestCheck && x.queryTree))
+                x.queryTreeReply = nullptr;
             return x;
         }();
-        return xlib;
+        return xcb;
     }
 };
 
-int ignoreError (Display*, XErrorEvent*) { return 0; }
-
-// A connection of our own for the moment it is needed: focus is the server's, whoever asks.
-// A window that went away meanwhile is an error the server reports; it must not reach the
-// host's handler (toolkits end the process on an error they did not expect), so ours takes
-// them while the connection is open. Used on the host's UI thread only, as is its own Xlib.
+// A connection of our own for the moment it is needed: the focus is the server's, whoever asks.
 class Connection
 {
 public:
-    Connection() : xlib (Xlib::get()), display (xlib.loaded() ? xlib.openDisplay (nullptr) : nullptr)
+    Connection() : xcb (Xcb::get())
     {
-        if (display != nullptr)
-            hostHandler = xlib.setErrorHandler (ignoreError);
+        if (! xcb.loaded())
+            return;
+        connection = xcb.connect (nullptr, nullptr);
+        if (connection != nullptr && xcb.hasError (connection) != 0)
+        {
+            xcb.disconnect (connection);
+            connection = nullptr;
+        }
     }
     ~Connection()
     {
-        if (display == nullptr)
-            return;
-        xlib.sync (display, False); // every error of ours arrives before the host's handler is back
-        xlib.setErrorHandler (hostHandler);
-        xlib.closeDisplay (display);
+        if (connection != nullptr)
+            xcb.disconnect (connection);
     }
     Connection (const Connection&) = delete;
     Connection& operator= (const Connection&) = delete;
 
-    bool isOpen() const { return display != nullptr; }
+    bool isOpen() const { return connection != nullptr; }
 
-    Window focus() const
+    xcb_window_t focus() const
     {
-        Window window = None;
-        int revertTo = 0;
-        xlib.getInputFocus (display, &window, &revertTo);
+        xcb_generic_error_t* error = nullptr;
+        auto* reply = xcb.getInputFocusReply (connection, xcb.getInputFocus (connection), &error);
+        const xcb_window_t window = reply != nullptr ? reply->focus : XCB_NONE;
+        std::free (reply);
+        std::free (error);
         return window;
     }
 
-    bool isWithin (Window window, Window ancestor) const
+    bool isWithin (xcb_window_t window, xcb_window_t ancestor) const
     {
-        while (window != None && window != PointerRoot)
+        while (window != XCB_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT)
         {
             if (window == ancestor)
                 return true;
-            Window root = None, parent = None, *children = nullptr;
-            unsigned int count = 0;
-            if (xlib.queryTree (display, window, &root, &parent, &children, &count) == 0)
+            xcb_generic_error_t* error = nullptr;
+            auto* reply = xcb.queryTreeReply (connection, xcb.queryTree (connection, window), &error);
+            std::free (error);
+            if (reply == nullptr) // gone meanwhile
                 return false;
-            if (children != nullptr)
-                xlib.free (children);
-            if (parent == root)
-                return false;
+            const auto parent = reply->parent == reply->root ? XCB_NONE : reply->parent;
+            std::free (reply);
             window = parent;
         }
         return false;
     }
 
-    void setFocus (Window window) { xlib.setInputFocus (display, window, RevertToParent, CurrentTime); }
+    // Fails quietly if the window has gone or cannot take the keyboard.
+    void setFocus (xcb_window_t window)
+    {
+        std::free (xcb.requestCheck (connection,
+                                     xcb.setInputFocus (connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME)));
+    }
 
 private:
-    const Xlib& xlib;
-    Display* display;
-    XErrorHandler hostHandler = nullptr;
+    const Xcb& xcb;
+    xcb_connection_t* connection = nullptr;
 };
 } // namespace
 
@@ -127,8 +135,8 @@ void HostKeyboard::handBack (Holder previous, std::uintptr_t ours)
     Connection x;
     if (! previous.known || ours == 0 || ! x.isOpen())
         return;
-    if (x.isWithin (x.focus(), static_cast<Window> (ours)))
-        x.setFocus (static_cast<Window> (previous.window));
+    if (x.isWithin (x.focus(), static_cast<xcb_window_t> (ours)))
+        x.setFocus (static_cast<xcb_window_t> (previous.window));
 }
 } // namespace kivo
 

@@ -5,9 +5,9 @@
 namespace kivo
 {
 // The X keyboard focus, for an editor embedded in a host's window: the editor takes the
-// keyboard only while a value is typed, and gives it back to the window that had it. Xlib is
-// loaded when first needed, so that the plug-in loads where no X library is installed; where
-// there is none, or no X server, both calls do nothing.
+// keyboard only while a value is typed, and gives it back to the window that had it. The X
+// library (XCB) is loaded when first needed, so that the plug-in loads where none is installed;
+// where there is none, or no X server, both calls do nothing.
 struct HostKeyboard
 {
     struct Holder
