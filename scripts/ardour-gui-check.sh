@@ -10,8 +10,8 @@
 #   presets   (LV2) KIVO_PICKS picks (default 20) from Ardour's preset box with the editor open,
 #             alternating "Gentle Mix" and "Voice De-Ess": every port the saved session holds
 #             is the preset's value;
-#   hidden    wake-ups a second of Ardour's threads with the editor never opened, shown, and
-#             closed (Ardour hides the window): closed must cost no more than never opened.
+#   hidden    wake-ups a second and CPU of Ardour's process with the editor never opened, shown,
+#             and closed (Ardour hides the window): closed must wake no more than never opened.
 # Screenshots of failures (and KIVO_KEEP=DIR keeps every screenshot and log). Not in CTest:
 # window layouts and timing of a real GUI. Usage: bash scripts/ardour-gui-check.sh [vst3] [lv2]
 set -uo pipefail
@@ -110,15 +110,17 @@ wait_for() { # SECONDS COMMAND...: until the command succeeds
 
 window_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
-# Context switches of all of a process's threads, per second over SECONDS.
-wakeups() { # PID SECONDS
-  local count
+# A process's activity over SECONDS: wake-ups a second (context switches of all its threads)
+# and CPU in % of a core.
+activity() { # PID SECONDS
+  local count cpu before after cpu_before cpu_after ticks
   count() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s}'; }
-  local before after
-  before=$(count "$1")
+  cpu() { awk '{print $14 + $15}' /proc/"$1"/stat 2>/dev/null; }
+  ticks=$(getconf CLK_TCK)
+  before=$(count "$1") cpu_before=$(cpu "$1")
   sleep "$2"
-  after=$(count "$1")
-  echo $(((after - before) / $2))
+  after=$(count "$1") cpu_after=$(cpu "$1")
+  echo "$(((after - before) / $2)) $(python3 -c "print(round(100 * ($cpu_after - $cpu_before) / $ticks / $2, 1))")"
 }
 
 # The plug-in's own X window inside Ardour's window W: the largest descendant made by another
@@ -197,7 +199,7 @@ for format in "${formats[@]}"; do
   process=$(pgrep -f "^/usr/lib/ardour7/ardour-[0-9.~a-z]+ .*$session" | head -n 1)
   [ -n "$process" ] || process=$ardour_pid
   sleep 5
-  never_opened=$(wakeups "$process" 5)
+  read -r never_opened never_opened_cpu <<<"$(activity "$process" 10)"
 
   # The mixer, and the plug-in's editor from the voice strip.
   xdotool mousemove 1578 71 click 1 # the "Mix" button
@@ -219,7 +221,7 @@ for format in "${formats[@]}"; do
   echo "  editor: ${pw}x${ph} at $px,$py"
   scale=$(python3 -c "print($pw / 936)")
   at() { python3 -c "print($px + round($1 * $scale), $py + round($2 * $scale))"; }
-  shown=$(wakeups "$process" 5)
+  read -r shown shown_cpu <<<"$(activity "$process" 10)"
 
   # Keyboard: where it is after each gesture, and whether space over the editor plays.
   check_keyboard() { # WHAT
@@ -323,8 +325,9 @@ print("\n".join(sorted(f"{k}={float(v):g}" for k, v in (l.strip().split("=", 1) 
   xdotool mousemove $((wx + ww - 13)) $((wy - 11)) click 1 # the window manager's close box
   sleep 3
   [ -z "$(window_named "voice: OA VoRidod")" ] || fail "$format: the editor's window did not close"
-  hidden=$(wakeups "$process" 5)
-  echo "  Ardour's wake-ups a second: editor never opened $never_opened, shown $shown, closed $hidden"
+  read -r hidden hidden_cpu <<<"$(activity "$process" 10)"
+  echo "  Ardour, wake-ups a second and % of a core: editor never opened $never_opened, $never_opened_cpu %;" \
+    "shown $shown, $shown_cpu %; closed $hidden, $hidden_cpu %"
   if [ "$hidden" -le $((never_opened + 30)) ]; then ok "$format: a closed editor costs no more than a never-opened one"; else fail "$format: a closed editor costs $((hidden - never_opened)) wake-ups a second more than a never-opened one"; fi
 
   [ -z "$keep" ] || cp "$work/$format-ardour.log" "$keep/"
