@@ -40,9 +40,10 @@ const char* const usageText =
     "editor shows the plug-in's editor for S seconds (default 2) while playing a test signal\n"
     "through it (--silent: no audio), opening and closing it N times (--reopen), and can save a\n"
     "screenshot. --steps acts as a user with the real mouse and keyboard, steps separated by\n"
-    "';': \"resize W\" (the host makes the editor W wide), \"click X,Y\", \"type X,Y TEXT\" (a click,\n"
-    "TEXT and Return) and \"cancel X,Y TEXT\" (the same with Escape); X,Y is a point of the\n"
-    "editor at its default size, scaled with it. After each step it tells whether the keyboard\n"
-    "is with the host and if so whether a key pressed over the editor reached it. --click X,Y\n"
-    "is one click step. --hide then measures the process's activity for S seconds with the\n"
-    "editor shown, and S seconds with its window hidden.\n";
+    "';': \"resize W\" (the host makes the editor W wide), \"click X,Y\", \"open X,Y\" (a click that\n"
+    "opens a value for typing), \"type X,Y TEXT\" (a click, TEXT and Return) and \"cancel X,Y\n"
+    "TEXT\" (the same with Escape); each waits a few seconds at most for the keyboard to move as\n"
+    "it should. X,Y is a point of the editor at its default size, scaled with it. After each\n"
+    "step it tells whether the keyboard is with the host and if so whether a key pressed over\n"
+    "the editor reached it. --click X,Y is one click step. --hide then measures the process's\n"
+    "activity for S seconds with the editor shown, and S seconds with its window hidden.\n";

@@ -32,7 +32,7 @@ juce::Point<int> positionFrom (const char* option, const juce::String& value)
     return { xy[0].getIntValue(), xy[1].getIntValue() };
 }
 
-// "resize W", "click X,Y", "type X,Y TEXT" or "cancel X,Y TEXT".
+// "resize W", "click X,Y", "open X,Y", "type X,Y TEXT" or "cancel X,Y TEXT".
 EditorStep stepFrom (const juce::String& text)
 {
     const auto words = juce::StringArray::fromTokens (text.trim(), " ", {});
@@ -46,9 +46,10 @@ EditorStep stepFrom (const juce::String& text)
         return step;
     }
     const bool typing = verb == "type" || verb == "cancel";
-    if ((verb == "click" && words.size() == 2) || (typing && words.size() == 3))
+    if (((verb == "click" || verb == "open") && words.size() == 2) || (typing && words.size() == 3))
     {
         step.kind = verb == "click"  ? EditorStep::Kind::click
+                    : verb == "open" ? EditorStep::Kind::open
                     : verb == "type" ? EditorStep::Kind::type
                                      : EditorStep::Kind::cancel;
         step.position = positionFrom ("--steps", words[1]);

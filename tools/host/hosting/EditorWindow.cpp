@@ -215,24 +215,31 @@ public:
         }
         else
         {
+            const bool wasTyping = ! hostHasKeyboard();
             click (step.position);
-            if (step.kind != EditorStep::Kind::click)
+            if (wasTyping) // a click elsewhere closes an open value box
+                waitUntil ([this] { return hostHasKeyboard(); });
+            if (step.kind == EditorStep::Kind::open)
+                waitUntil ([this] { return ! hostHasKeyboard(); });
+            if (step.kind == EditorStep::Kind::type || step.kind == EditorStep::Kind::cancel)
             {
+                // Typed once the edit box has the keyboard, however slow the plug-in is to open it.
+                waitUntil ([this] { return ! hostHasKeyboard(); });
                 for (auto c : step.text)
                     press (keysymFor (c));
                 press (step.kind == EditorStep::Kind::type ? XK_Return : XK_Escape);
-                pump (300);
+                waitUntil ([this] { return hostHasKeyboard(); });
             }
         }
 
-        const bool hostKeepsFocus = sameClient (focusWindow(), hostFocus);
+        const bool hostKeepsFocus = hostHasKeyboard();
         std::cout << "step " << number << ", " << step.description << " (editor " << editor.getWidth() << " wide)"
                   << ": keyboard with the " << (hostKeepsFocus ? "host" : "plug-in");
         if (hostKeepsFocus)
         {
             const int keysBefore = window.keysReceived;
             press (XK_space);
-            pump (300);
+            waitUntil ([this, keysBefore] { return window.keysReceived > keysBefore; });
             std::cout << "; a key over the editor " << (window.keysReceived > keysBefore ? "reached" : "did not reach")
                       << " the host";
         }
@@ -244,6 +251,16 @@ private:
     static constexpr double defaultHeight = 558.0;
 
     static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // Dispatches messages until `isDone` (at most a few seconds, for slow builds): what is
+    // awaited is a state, not a time.
+    static void waitUntil (const std::function<bool()>& isDone)
+    {
+        for (int i = 0; i < 100 && ! isDone(); ++i)
+            pump (50);
+    }
+
+    bool hostHasKeyboard() const { return sameClient (focusWindow(), hostFocus); }
 
     ::Window focusWindow() const
     {

@@ -13,6 +13,7 @@ struct EditorStep
     {
         resize, // the host makes the editor `width` wide
         click,
+        open,  // a click on a value that opens it for typing
         type,  // a click, then `text` typed and Return
         cancel // a click, then `text` typed and Escape
     };
