@@ -198,12 +198,11 @@ for format in "${formats[@]}"; do
   main=$(window_named "playback - Ardour")
   process=$(pgrep -f "^/usr/lib/ardour7/ardour-[0-9.~a-z]+ .*$session" | head -n 1)
   [ -n "$process" ] || process=$ardour_pid
+  # The mixer (whose meters cost Ardour its own share, editor or not); then the plug-in's
+  # editor from the voice strip.
+  xdotool mousemove 1578 71 click 1 # the "Mix" button
   sleep 5
   read -r never_opened never_opened_cpu <<<"$(activity "$process" 10)"
-
-  # The mixer, and the plug-in's editor from the voice strip.
-  xdotool mousemove 1578 71 click 1 # the "Mix" button
-  sleep 2
   xdotool mousemove 492 207 click --repeat 2 --delay 80 1
   if ! wait_for 20 window_named "voice: OA VoRidod" >/dev/null; then
     fail "$format: the editor did not open"
