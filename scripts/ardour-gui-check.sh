@@ -99,6 +99,8 @@ sys.exit(0 if green > 50 else 1)
 EOF
 }
 
+stopped() { ! rolling; }
+
 wait_for() { # SECONDS COMMAND...: until the command succeeds
   local until=$((SECONDS + $1))
   shift
@@ -234,7 +236,7 @@ for format in "${formats[@]}"; do
     xdotool key space
     if wait_for 3 rolling; then
       xdotool key space
-      wait_for 3 bash -c "! $(declare -f rolling); rolling" || true
+      wait_for 3 stopped || true
       ok "$format: after $1 the host keeps the keyboard; space over the editor plays"
     else
       fail "$format: after $1 space over the editor did not start Ardour's transport"
