@@ -11,7 +11,7 @@ namespace
 constexpr float meterRangeDb = 24.0f; // a slot's deepest cut
 }
 
-std::vector<juce::LV2ClientExtensions::OutputPort> KivoAudioProcessor::getLV2OutputPorts() const
+std::vector<Lv2ClientExtensions::OutputPort> KivoAudioProcessor::getLV2OutputPorts() const
 {
     std::vector<OutputPort> ports;
     for (int s = 0; s < numSlots; ++s)
@@ -29,7 +29,7 @@ float KivoAudioProcessor::getLV2OutputPortValue (int index) const noexcept
 
 // Every parameter's plain value on a fresh instance, then the preset's settings, each read
 // by its parameter as the text it is.
-std::vector<juce::LV2ClientExtensions::Preset> KivoAudioProcessor::getLV2Presets() const
+std::vector<Lv2ClientExtensions::Preset> KivoAudioProcessor::getLV2Presets() const
 {
     std::vector<Preset> presets;
     for (const auto& named : namedPresets())

@@ -10,6 +10,7 @@
 #include "ThreadExchange.h"
 #include "analysis/DisplayBand.h"
 #include "dsp/SlotSettings.h"
+#include "lv2/Lv2ClientExtensions.h"
 
 #include <atomic>
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace kivo
 // chunk, decided at the chunk's start. Parameters take effect at the first chunk boundary at
 // or after the block that brings them. What only a display shows is worked out on the display
 // thread, from what the audio thread hands it while a display is open.
-class KivoAudioProcessor final : public juce::AudioProcessor, public juce::LV2ClientExtensions
+class KivoAudioProcessor final : public juce::AudioProcessor, public Lv2ClientExtensions
 {
 public:
     KivoAudioProcessor();

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# How far the project is from the newest JUCE that Debian has (its development suite): fetches
+# that JUCE into .deps/juce-upgrade/, applies our patch series to it (each patch that applies;
+# the others are listed with their files), builds both bundles, kivo-host and the tests
+# against it in build/juce-upgrade/, runs the test suite, and prints which patches, files and
+# tests need work. Changes nothing that the normal build uses.
+#   bash scripts/juce-upgrade-check.sh [SUITE]      (default: unstable)
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+cd "$root"
+deps="$root/.deps"
+suite=${1:-unstable}
+work="$deps/juce-upgrade"
+build="$root/build/juce-upgrade"
+patches="$root/scripts/patches/juce"
+log() { printf '[upgrade-check] %s\n' "$*"; }
+source "$root/scripts/debian-source.sh"
+
+bash scripts/setup.sh >/dev/null || { echo "upgrade-check: setup failed" >&2; exit 1; }
+
+# Debian's binary packages of JUCE (the modules, JUCE's CMake files and its LV2 helper) laid
+# out as a tree that our CMakeLists can add: for a version whose source package the mirror
+# does not serve. Debian's juceaide there needs a newer C library than Debian 12 has, so the
+# juceaide of our own build (JUCE 8.0.6) stands in for it.
+tree_from_binaries() {
+  local debs="$work/debs" unpacked="$work/unpacked" juceaide
+  version=$(source_apt "$suite" apt-cache policy juce-modules-source | sed -n 's/^ *Candidate: //p')
+  [ -n "$version" ] && [ "$version" != "(none)" ] || return 1
+  rm -rf "$debs" "$unpacked"; mkdir -p "$debs"
+  log "fetching the binary packages of JUCE $version from Debian's $suite suite"
+  (cd "$debs" && source_apt "$suite" apt-get download juce-modules-source juce-modules-source-data) || return 1
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$unpacked"; done
+  juceaide=$(find "$root/build" -path '*juceaide_artefacts*' -name juceaide -type f 2>/dev/null | head -n 1)
+  if [ -z "$juceaide" ]; then
+    cmake --preset release >/dev/null || return 1
+    juceaide=$(find "$root/build/release" -path '*juceaide_artefacts*' -name juceaide -type f | head -n 1)
+  fi
+  tree="$work/juce-$version"
+  mkdir -p "$tree/tools"
+  cp -a "$unpacked/usr/share/juce/modules" "$tree/modules"
+  cp -a "$unpacked"/usr/lib/*/cmake/JUCE-* "$tree/cmake"
+  cp -a "$unpacked"/usr/lib/*/juce/juce_lv2_helper "$tree/tools/"
+  sed -i -e "s|/usr/share/juce/modules|$tree/modules|g" \
+    -e "s|/usr/lib/[^/\"]*/cmake/JUCE-[^/\"]*|$tree/cmake|g" \
+    -e "s|/usr/lib/[^/\"]*/juce/|$tree/tools/|g" "$tree"/cmake/*.cmake
+  cat >"$tree/CMakeLists.txt" <<CMAKE
+# JUCE $version from Debian's binary packages, for scripts/juce-upgrade-check.sh.
+add_executable(juce::juceaide IMPORTED GLOBAL)
+set_target_properties(juce::juceaide PROPERTIES IMPORTED_LOCATION "$juceaide")
+find_package(JUCE CONFIG REQUIRED PATHS "\${CMAKE_CURRENT_LIST_DIR}/cmake" NO_DEFAULT_PATH)
+set_target_properties(juce::juce_lv2_helper PROPERTIES IMPORTED_GLOBAL TRUE)
+CMAKE
+}
+
+rm -rf "$work"; mkdir -p "$work"
+if fetch_source "$suite" juce "" "$work/src"; then
+  tree=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'juce-*' | head -n 1)
+  version=${tree##*/juce-}
+else
+  log "no source package of JUCE can be fetched from $suite; trying its binary packages"
+  tree_from_binaries || { echo "upgrade-check: no JUCE to be had from Debian's $suite suite" >&2; exit 1; }
+fi
+[ -n "$tree" ] && [ -d "$tree/modules" ] || { echo "upgrade-check: no JUCE tree in $work" >&2; exit 1; }
+
+# Each patch on its own terms: a dry run, then the patch if it applies. A patch that does not
+# apply is skipped, so that the build shows what else needs work.
+failedPatches=()
+for p in $(grep -v -e '^#' -e '^[[:space:]]*$' "$patches/series"); do
+  if out=$(patch -d "$tree" -p1 --forward --batch --dry-run <"$patches/$p" 2>&1); then
+    patch -d "$tree" -p1 --forward --batch --silent <"$patches/$p"
+    log "applies: $p"
+  else
+    failed=$(printf '%s\n' "$out" | grep -c FAILED || true)
+    files=""
+    for f in $(sed -n -E 's|^\+\+\+ b/([^[:space:]]+).*|\1|p' "$patches/$p" | sort -u); do
+      if [ -e "$tree/$f" ]; then files+=" $f"; else files+=" $f (gone)"; fi
+    done
+    failedPatches+=("$p: $failed hunks fail; files:$files")
+    log "DOES NOT APPLY: $p"
+  fi
+done
+# The tree is for this check only: it carries the stamp whether or not every patch applied.
+bash scripts/patch-juce.sh --stamp >"$tree/.kivo-patches"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVO_JUCE_DIR="$tree" \
+  -DKIVO_BUILD_BENCHMARKS=OFF >"$work/configure.log" 2>&1
+configured=$?
+built=1
+if [ $configured -eq 0 ]; then
+  cmake --build "$build" -- -k 0 >"$work/build.log" 2>&1
+  built=$?
+fi
+# The tests run also after a partial build: those whose programs were built show what works.
+tested=1
+if [ $configured -eq 0 ]; then
+  ctest --test-dir "$build" -j2 --output-on-failure >"$work/test.log" 2>&1
+  tested=$?
+fi
+
+echo
+echo "== JUCE $version (Debian $suite) against our code and patch series"
+if [ ${#failedPatches[@]} -eq 0 ]; then
+  echo "patches: every patch of the series applies"
+else
+  echo "patches that need work:"
+  printf '  %s\n' "${failedPatches[@]}"
+fi
+if [ $configured -ne 0 ]; then
+  echo "configure: FAILED (see $work/configure.log)"
+  tail -n 20 "$work/configure.log"
+else
+  if [ $built -ne 0 ]; then
+    echo "build: FAILED; errors by file (see $work/build.log):"
+    grep -E '^[^ ]+:[0-9]+:[0-9]+: (fatal )?error:' "$work/build.log" | cut -d: -f1 | sed "s|^$root/||" \
+      | sort | uniq -c | sort -rn | head -n 30
+    echo "targets that did not build:"
+    grep -E '^FAILED: ' "$work/build.log" | sed -E "s|^FAILED: ||; s|$root/||g" | cut -c1-150 | head -n 30
+  else
+    echo "build: both bundles, kivo-host and the tests build"
+  fi
+  grep -E '^[0-9]+% tests passed|^Total Test time' "$work/test.log"
+  if [ $tested -ne 0 ]; then
+    echo "tests that fail (see $work/test.log):"
+    sed -n '/The following tests FAILED:/,$p' "$work/test.log" | grep -E '^[[:space:]]+[0-9]+ - '
+  fi
+fi
+[ ${#failedPatches[@]} -eq 0 ] && [ $configured -eq 0 ] && [ $built -eq 0 ] && [ $tested -eq 0 ]
