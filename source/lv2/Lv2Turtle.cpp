@@ -17,6 +17,16 @@ namespace kivo::lv2
 {
 namespace
 {
+// Letters, digits and '_': any other character becomes '_'.
+juce::String withSymbolCharacters (const juce::String& text)
+{
+    const juce::String allowed ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789");
+    juce::String symbol;
+    for (const auto character : text)
+        symbol << juce::String::charToString (allowed.containsChar (character) ? character : (juce::juce_wchar)'_');
+    return symbol;
+}
+
 juce::String getPresetUri (int index)
 {
     return JucePlugin_LV2URI + juce::String (uriSeparator) + "preset" + juce::String (index + 1);
@@ -73,19 +83,8 @@ juce::String getFlattenedGroupSymbol (const juce::AudioProcessorParameterGroup& 
 
 juce::String getSymbolForGroup (const juce::AudioProcessorParameterGroup& group)
 {
-    const juce::String allowedCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789");
     const auto base = getFlattenedGroupSymbol (group);
-
-    if (base.isEmpty())
-        return {};
-
-    juce::String copy;
-
-    for (const auto character : base)
-        copy << juce::String::charToString (allowedCharacters.containsChar (character) ? character
-                                                                                       : (juce::juce_wchar)'_');
-
-    return "paramgroup_" + copy;
+    return base.isEmpty() ? juce::String() : "paramgroup_" + withSymbolCharacters (base);
 }
 
 GroupSymbolMap getGroupsAndSymbols (const std::vector<const juce::AudioProcessorParameterGroup*>& groups)
@@ -133,13 +132,7 @@ void visitAllParameters (const GroupSymbolMap& groups, Fn&& fn)
 
 juce::String symbolForParameterId (const juce::String& parameterId)
 {
-    const juce::String allowedCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789");
-    juce::String symbol;
-
-    for (const auto character : parameterId)
-        symbol << juce::String::charToString (allowedCharacters.containsChar (character) ? character
-                                                                                         : (juce::juce_wchar)'_');
-
+    const auto symbol = withSymbolCharacters (parameterId);
     return symbol.isEmpty() || juce::CharacterFunctions::isDigit (symbol[0]) ? "p_" + symbol : symbol;
 }
 
@@ -419,7 +412,6 @@ juce::Result writeDspTtl (juce::AudioProcessor& proc, const juce::File& libraryP
         return result;
     }();
 
-    // TODO add support for specific audio group kinds
     for (const auto isInput : { true, false })
     {
         const auto baseBusName = getBaseBusName (isInput);
