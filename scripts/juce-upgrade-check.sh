@@ -18,6 +18,21 @@ source "$root/scripts/debian-source.sh"
 
 bash scripts/setup.sh >/dev/null || { echo "upgrade-check: setup failed" >&2; exit 1; }
 
+# The libraries Debian's JUCE package builds against (its -dev dependencies), where this
+# machine lacks them; the web view's, the GTK's and curl's are left out, as our build does.
+install_dev_packages() {
+  local missing=() p
+  for p in $(dpkg-deb -f "$1" Depends | tr ',' '\n' | sed -E 's/\|.*//; s/\(.*\)//; s/[[:space:]]//g' \
+               | grep -E -- '-dev$' | grep -v -E 'webkit|gtk|curl'); do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing ${missing[*]}"
+  local sudo=sudo
+  [ "$(id -u)" -ne 0 ] || sudo=
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+}
+
 # Debian's binary packages of JUCE (the modules, JUCE's CMake files and its LV2 helper) laid
 # out as a tree that our CMakeLists can add: for a version whose source package the mirror
 # does not serve. Debian's juceaide there needs a newer C library than Debian 12 has, so the
@@ -30,6 +45,7 @@ tree_from_binaries() {
   log "fetching the binary packages of JUCE $version from Debian's $suite suite"
   (cd "$debs" && source_apt "$suite" apt-get download juce-modules-source juce-modules-source-data) || return 1
   for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$unpacked"; done
+  install_dev_packages "$debs"/juce-modules-source_*.deb
   juceaide=$(find "$root/build" -path '*juceaide_artefacts*' -name juceaide -type f 2>/dev/null | head -n 1)
   if [ -z "$juceaide" ]; then
     cmake --preset release >/dev/null || return 1
@@ -48,7 +64,11 @@ tree_from_binaries() {
 add_executable(juce::juceaide IMPORTED GLOBAL)
 set_target_properties(juce::juceaide PROPERTIES IMPORTED_LOCATION "$juceaide")
 find_package(JUCE CONFIG REQUIRED PATHS "\${CMAKE_CURRENT_LIST_DIR}/cmake" NO_DEFAULT_PATH)
-set_target_properties(juce::juce_lv2_helper PROPERTIES IMPORTED_GLOBAL TRUE)
+# What JUCE's package finds is seen by the whole project, as when it is found at the top.
+get_directory_property(imported IMPORTED_TARGETS)
+foreach(target IN LISTS imported)
+    set_target_properties(\${target} PROPERTIES IMPORTED_GLOBAL TRUE)
+endforeach()
 CMAKE
 }
 
