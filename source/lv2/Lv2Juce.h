@@ -2,8 +2,8 @@
 
 // What of JUCE our LV2 client builds on: the plug-in client's utilities (the plug-in's
 // message thread, the processor's factory), JUCE's LV2 helpers and the LV2 headers JUCE
-// carries. Every source of the client includes this first, since
-// the native headers must be asked for before any JUCE header is read.
+// carries. Every source of the client includes this first, since the native headers must be
+// asked for before any JUCE header is read.
 
 #define JUCE_CORE_INCLUDE_NATIVE_HEADERS 1
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1

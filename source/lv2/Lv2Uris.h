@@ -19,7 +19,7 @@ static_assert (startsWithValidScheme (JucePlugin_LV2URI), "the plug-in's LV2 URI
 constexpr auto pluginUri = JucePlugin_LV2URI;
 constexpr auto uriSeparator = ":";
 
-// The host's URI extension with which JUCE's manifest helper asks the plug-in for its Turtle.
+// The extension through which JUCE's manifest helper asks the plug-in for its Turtle.
 constexpr auto turtleRecallUri = "https://lv2-extensions.juce.com/turtle_recall";
 
 inline juce::String pluginSubUri (const char* name) { return juce::String (pluginUri) + uriSeparator + name; }
