@@ -12,7 +12,6 @@ deps="$root/.deps"
 suite=${1:-unstable}
 work="$deps/juce-upgrade"
 build="$root/build/juce-upgrade"
-patches="$root/scripts/patches/juce"
 log() { printf '[upgrade-check] %s\n' "$*"; }
 source "$root/scripts/debian-source.sh"
 
@@ -82,23 +81,8 @@ else
 fi
 [ -n "$tree" ] && [ -d "$tree/modules" ] || { echo "upgrade-check: no JUCE tree in $work" >&2; exit 1; }
 
-# Each patch on its own terms: a dry run, then the patch if it applies. A patch that does not
-# apply is skipped, so that the build shows what else needs work.
-failedPatches=()
-for p in $(grep -v -e '^#' -e '^[[:space:]]*$' "$patches/series"); do
-  if out=$(patch -d "$tree" -p1 --forward --batch --dry-run <"$patches/$p" 2>&1); then
-    patch -d "$tree" -p1 --forward --batch --silent <"$patches/$p"
-    log "applies: $p"
-  else
-    failed=$(printf '%s\n' "$out" | grep -c FAILED || true)
-    files=""
-    for f in $(sed -n -E 's|^\+\+\+ b/([^[:space:]]+).*|\1|p' "$patches/$p" | sort -u); do
-      if [ -e "$tree/$f" ]; then files+=" $f"; else files+=" $f (gone)"; fi
-    done
-    failedPatches+=("$p: $failed hunks fail; files:$files")
-    log "DOES NOT APPLY: $p"
-  fi
-done
+# Each patch that applies, so that the build shows what else needs work.
+bash scripts/patch-juce.sh --keep-going "$tree" | tee "$work/patches.log"
 # The tree is for this check only: it carries the stamp whether or not every patch applied.
 bash scripts/patch-juce.sh --stamp >"$tree/.kivo-patches"
 
@@ -119,11 +103,11 @@ fi
 
 echo
 echo "== JUCE $version (Debian $suite) against our code and patch series"
-if [ ${#failedPatches[@]} -eq 0 ]; then
-  echo "patches: every patch of the series applies"
-else
+if grep -q 'DOES NOT APPLY' "$work/patches.log"; then
   echo "patches that need work:"
-  printf '  %s\n' "${failedPatches[@]}"
+  sed -n 's/^\[patch-juce\] DOES NOT APPLY: /  /p' "$work/patches.log"
+else
+  echo "patches: every patch of the series applies"
 fi
 if [ $configured -ne 0 ]; then
   echo "configure: FAILED (see $work/configure.log)"
@@ -144,4 +128,4 @@ else
     sed -n '/The following tests FAILED:/,$p' "$work/test.log" | grep -E '^[[:space:]]+[0-9]+ - '
   fi
 fi
-[ ${#failedPatches[@]} -eq 0 ] && [ $configured -eq 0 ] && [ $built -eq 0 ] && [ $tested -eq 0 ]
+! grep -q 'DOES NOT APPLY' "$work/patches.log" && [ $configured -eq 0 ] && [ $built -eq 0 ] && [ $tested -eq 0 ]

@@ -201,34 +201,12 @@ void PluginInstance::processSection (uint32_t offset, uint32_t length)
     for (int i = 0, end = processor->getTotalNumInputChannels(); i < end; ++i)
         audio.copyFrom (i, 0, ports.audioInput (i) + offset, (int)length);
 
-    {
-        const juce::ScopedLock lock { processor->getCallbackLock() };
-
-        if (processor->isSuspended())
-        {
-            for (int i = 0, end = processor->getTotalNumOutputChannels(); i < end; ++i)
-            {
-                const auto out = ports.audioOutput (i) + offset;
-                std::fill (out, out + length, 0.0f);
-            }
-            return;
-        }
-
-        const auto isEnabled = ports.isEnabled();
-        if (auto* bypass = processor->getBypassParameter())
-        {
-            bypass->setValueNotifyingHost (isEnabled ? 0.0f : 1.0f);
-            processor->processBlock (audio, sectionMidi);
-        }
-        else if (isEnabled)
-        {
-            processor->processBlock (audio, sectionMidi);
-        }
-        else
-        {
-            processor->processBlockBypassed (audio, sectionMidi);
-        }
-    }
+    // No lock around the processor: nothing in this plug-in suspends processing (which is what
+    // JUCE's callback lock is for), and LV2 hosts never restore a state during run().
+    if (ports.isEnabled())
+        processor->processBlock (audio, sectionMidi);
+    else
+        processor->processBlockBypassed (audio, sectionMidi);
 
     for (int i = 0, end = processor->getTotalNumOutputChannels(); i < end; ++i)
     {
