@@ -130,8 +130,7 @@ static void displayFrame (benchmark::State& state)
     for (auto _ : state)
     {
         auto& frame = feed.writeBuffer();
-        const auto& spectrum = inspect.inputSpectrum();
-        std::copy (spectrum.begin(), spectrum.end(), frame.inputSpectrumDb.begin());
+        std::copy (source.getReadPointer (0), source.getReadPointer (0) + 2048, frame.input.begin());
         std::copy (source.getReadPointer (0), source.getReadPointer (0) + 2048, frame.output.begin());
         frame.sampleRate = 48000.0;
         feed.publish();

@@ -10,123 +10,25 @@
 #include "KivoEditorInspector.h"
 #include "KivoProcessorInspector.h"
 #include "PluginProcessor.h"
+#include "SessionSetup.h"
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-#include <time.h>
 
 using namespace kivo;
+using namespace kivo::bench;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-enum class Setup
-{
-    allOffSilence, // a track with nothing playing: the host still calls processBlock
-    allOff,
-    fourManual,
-    fourDeEss,
-    fourFullAuto
-};
-
-const char* nameOf (Setup setup)
-{
-    switch (setup)
-    {
-    case Setup::allOffSilence:
-        return "all off, silence";
-    case Setup::allOff:
-        return "all slots off";
-    case Setup::fourManual:
-        return "four manual slots";
-    case Setup::fourDeEss:
-        return "four De-Ess slots";
-    case Setup::fourFullAuto:
-        return "four Full Auto slots";
-    }
-    return "";
-}
-
-double cpuSecondsOfProcess()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + 1.0e-6 * t.tv_usec; };
-    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
-}
-
-double cpuSecondsOfThisThread()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double> (t.tv_sec) + 1.0e-9 * static_cast<double> (t.tv_nsec);
-}
-
-// Context switches of the threads named `name`: each time one of them woke up to run.
-long long wakeUpsOfThreadsNamed (const char* name)
-{
-    long long total = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
-            continue;
-        juce::StringArray lines;
-        lines.addLines (task.getChildFile ("status").loadFileAsString());
-        for (const auto& line : lines)
-            if (line.startsWith ("voluntary_ctxt_switches") || line.startsWith ("nonvoluntary_ctxt_switches"))
-                total += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    }
-    return total;
-}
-
-// Two seconds of material, looped: noise, a steady resonance and bursts of hiss.
-juce::AudioBuffer<float> makeMaterial()
-{
-    constexpr int length = 96000;
-    juce::AudioBuffer<float> buffer (2, length);
-    std::mt19937 random (11);
-    std::normal_distribution<float> noise (0.0f, 1.0f);
-    float previous = 0.0f;
-    for (int i = 0; i < length; ++i)
-    {
-        const float white = noise (random);
-        const float hiss = white - previous; // a crude high-pass: energy towards the top
-        previous = white;
-        const bool burst = (i % 19200) < 4800;
-        const float v = 0.03f * white + 0.2f * std::sin (6.2831853f * 1250.0f * static_cast<float> (i) / 48000.0f) +
-                        (burst ? 0.15f * hiss : 0.0f);
-        buffer.setSample (0, i, v);
-        buffer.setSample (1, i, v);
-    }
-    return buffer;
-}
-
-void applySetup (KivoAudioProcessor& processor, Setup setup)
-{
-    auto& exchange = exchangeOf (processor);
-    if (setup == Setup::allOff || setup == Setup::allOffSilence)
-        return;
-    for (int s = 0; s < numSlots; ++s)
-    {
-        exchange.rawParams[s][slotOn]->store (1.0f);
-        if (setup == Setup::fourDeEss)
-            exchange.rawParams[s][slotDeEss]->store (1.0f);
-        if (setup == Setup::fourFullAuto)
-            exchange.rawParams[s][slotFullAuto]->store (1.0f);
-    }
-}
 
 struct Instance
 {
@@ -220,7 +122,7 @@ Result runSession (int numInstances, Setup setup, bool editorOpen, double second
     };
 
     waitTicking (1.0); // every instance prepared and running
-    const long long wakeUpsBefore = wakeUpsOfThreadsNamed ("KIVO_FFT");
+    const long long wakeUpsBefore = threadsNamed ("KIVO_FFT").wakeUps;
     const double cpuBefore = cpuSecondsOfProcess();
     const auto wallBefore = std::chrono::steady_clock::now();
     measuring.store (true);
@@ -228,7 +130,7 @@ Result runSession (int numInstances, Setup setup, bool editorOpen, double second
     measuring.store (false);
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
     const double cpu = cpuSecondsOfProcess() - cpuBefore;
-    const long long wakeUps = wakeUpsOfThreadsNamed ("KIVO_FFT") - wakeUpsBefore;
+    const long long wakeUps = threadsNamed ("KIVO_FFT").wakeUps - wakeUpsBefore;
     waitTicking (0.1); // the feeders store their sums
     running.store (false);
     for (auto& feeder : feeders)
@@ -273,8 +175,7 @@ int main (int argc, char** argv)
                  "wake-ups/s");
     for (const int count : counts)
         for (const bool editorOpen : { false, true })
-            for (const auto setup :
-                 { Setup::allOffSilence, Setup::allOff, Setup::fourManual, Setup::fourDeEss, Setup::fourFullAuto })
+            for (const auto setup : allSetups)
             {
                 const auto r = runSession (count, setup, editorOpen, seconds, material);
                 std::printf ("%-10d %-22s %-12s %12.3f %14.3f %14.1f\n", count, nameOf (setup),

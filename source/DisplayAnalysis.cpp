@@ -18,7 +18,7 @@ constexpr juce::uint32 decayIntervalMs = 30;
 
 DisplayAnalysis::DisplayAnalysis (ThreadExchange& exchangeIn) : exchange (exchangeIn)
 {
-    fftData.assign (2 * fftPoints, 0.0f);
+    magnitudes.assign (spectrumSize + 1, 0.0f);
     inputSpectrumDb.fill (silentSpectrumDb);
     outputSpectrumDb.fill (silentSpectrumDb);
 }
@@ -26,9 +26,8 @@ DisplayAnalysis::DisplayAnalysis (ThreadExchange& exchangeIn) : exchange (exchan
 void DisplayAnalysis::poll() noexcept
 {
     const juce::uint32 now = millisecondClock();
-    if (exchange.displayFeed.take())
+    if (exchange.displayFeed.take() && takeFrame (exchange.displayFeed.readBuffer()))
     {
-        takeFrame (exchange.displayFeed.readBuffer());
         lastFrameMs = now;
         decayStepsDone = 0;
         publishBandLevels();
@@ -39,27 +38,42 @@ void DisplayAnalysis::poll() noexcept
     }
 }
 
-void DisplayAnalysis::takeFrame (const DisplayFrame& frame) noexcept
+bool DisplayAnalysis::takeFrame (const DisplayFrame& frame) noexcept
 {
-    if (! isSupportedSampleRate (frame.sampleRate))
-        return;
+    if (! isSupportedSampleRate (frame.sampleRate) || ! transform (frame.input))
+        return false;
     if (frame.sampleRate != bandTableSampleRate)
     {
         buildDisplayBands (static_cast<float> (frame.sampleRate), displayBands.data());
         bandTableSampleRate = frame.sampleRate;
     }
-    inputSpectrumDb = frame.inputSpectrumDb;
+    follow (inputSpectrumDb);
+    transform (frame.output);
+    follow (outputSpectrumDb);
+    following = true;
+    return true;
+}
 
-    for (size_t i = 0; i < fftPoints; ++i)
-        fftData[i] = (std::isfinite (frame.output[i]) ? frame.output[i] : 0.0f) * window[i];
-    fft.magnitudes (fftData.data());
-    // After a time without a display the output spectrum starts from this frame, so that a
-    // display that opens is live at once.
-    if (outputFollows)
-        smoothSpectrum (fftData.data(), outputSpectrumDb.data());
+// Whether the frame is anything but digital silence.
+bool DisplayAnalysis::transform (const std::array<float, fftPoints>& samples) noexcept
+{
+    std::copy (samples.begin(), samples.end(), fft.frame());
+    const bool heard = fft.windowFrame();
+    if (heard)
+        fft.magnitudes (magnitudes.data());
     else
-        setSpectrum (fftData.data(), outputSpectrumDb.data());
-    outputFollows = true;
+        std::fill (magnitudes.begin(), magnitudes.end(), 0.0f);
+    return heard;
+}
+
+// After a time without a display a spectrum starts from this frame, so that a display that
+// opens is live at once.
+void DisplayAnalysis::follow (std::array<float, spectrumSize>& spectrumDb) noexcept
+{
+    if (following)
+        smoothSpectrum (magnitudes.data(), spectrumDb.data());
+    else
+        setSpectrum (magnitudes.data(), spectrumDb.data());
 }
 
 void DisplayAnalysis::decay (juce::uint32 nowMs) noexcept
@@ -68,11 +82,16 @@ void DisplayAnalysis::decay (juce::uint32 nowMs) noexcept
     const juce::uint32 due = sinceFrameMs < holdMs ? 0 : 1 + (sinceFrameMs - holdMs) / decayIntervalMs;
     if (due == decayStepsDone)
         return;
-    decaySpectrum (inputSpectrumDb.data(), due - decayStepsDone);
-    if (outputFollows)
+    if (following)
+    {
+        decaySpectrum (inputSpectrumDb.data(), due - decayStepsDone);
         decaySpectrum (outputSpectrumDb.data(), due - decayStepsDone);
-    else // nobody kept it while no display was open: it shows again with the next frame
+    }
+    else // nobody kept them while no display was open: they show again with the next frame
+    {
+        inputSpectrumDb.fill (silentSpectrumDb);
         outputSpectrumDb.fill (silentSpectrumDb);
+    }
     decayStepsDone = due;
     publishBandLevels();
 }

@@ -13,8 +13,9 @@
 namespace kivo
 {
 // What only a display shows, worked out off the audio thread while a display is open: the
-// output spectrum, and the display band levels of both spectra from the frames the audio
-// thread hands over; while no new frame comes, the spectra hold through 150 ms, then fall.
+// smoothed input and output spectra, and their display band levels, from the frames the audio
+// thread hands over; while no new frame comes, or only digital silence, the spectra hold
+// through 150 ms, then fall.
 class DisplayAnalysis
 {
 public:
@@ -23,8 +24,8 @@ public:
     // Takes the newest frame, or holds and falls; publishes the band levels.
     void poll() noexcept;
 
-    // No display is open: the output spectrum starts afresh with the next frame.
-    void pause() noexcept { outputFollows = false; }
+    // No display is open: the spectra start afresh with the next frame.
+    void pause() noexcept { following = false; }
 
     // The millisecond clock of the hold and the 30 ms decay steps. Tests replace it, with
     // the thread stopped, to step through time without sleeping.
@@ -32,21 +33,22 @@ public:
     MillisecondClock millisecondClock = &juce::Time::getMillisecondCounter;
 
 private:
-    void takeFrame (const DisplayFrame& frame) noexcept;
+    bool takeFrame (const DisplayFrame& frame) noexcept; // false for no news: silence, no rate
+    bool transform (const std::array<float, fftPoints>& samples) noexcept;
+    void follow (std::array<float, spectrumSize>& spectrumDb) noexcept;
     void decay (juce::uint32 nowMs) noexcept;
     void publishBandLevels() noexcept;
 
     ThreadExchange& exchange;
     FrameFft fft;
-    std::vector<float> window = FrameFft::window();
-    std::vector<float> fftData;
+    std::vector<float> magnitudes; // bins 0 .. 1024 of the frame transformed last
     std::array<float, spectrumSize> inputSpectrumDb;
     std::array<float, spectrumSize> outputSpectrumDb;
     std::array<DisplayBand, numDisplayBands> displayBands {};
     double bandTableSampleRate = 0.0;
     juce::uint32 lastFrameMs = 0;
     juce::uint32 decayStepsDone = 0; // since the last frame
-    bool outputFollows = false;      // the output spectrum took part in the last frame
+    bool following = false;          // the spectra took part in the last frame
 
     friend struct KivoProcessorInspector;
 

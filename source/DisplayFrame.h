@@ -6,12 +6,11 @@
 
 namespace kivo
 {
-// What the audio thread hands an open display after a frame pass: the analysis' smoothed
-// input spectrum and the latest 2048 output samples (a mono mix), at the rate they were
-// taken at.
+// What the audio thread hands an open display every 512 samples: the latest 2048 input and
+// output samples (mono mixes), at the rate they were taken at.
 struct DisplayFrame
 {
-    std::array<float, spectrumSize> inputSpectrumDb {};
+    std::array<float, fftPoints> input {};
     std::array<float, fftPoints> output {};
     double sampleRate = 0.0;
 };

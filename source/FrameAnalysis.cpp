@@ -17,8 +17,13 @@ static_assert (FrameFft::points == fftPoints && FrameHistory::length == fftPoint
 
 FrameAnalysis::FrameAnalysis()
 {
-    fftData.assign (2 * fftPoints, 0.0f);
+    magnitudes.assign (spectrumSize + 1, 0.0f);
     medianScratch.assign (spectrumSize, 0.0f);
+}
+
+bool anySlotOn (const FrameAnalysis::SlotParamValues& params) noexcept
+{
+    return std::any_of (params.begin(), params.end(), [] (const auto& slot) { return isSwitchOn (slot[slotOn]); });
 }
 
 bool FrameAnalysis::pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept
@@ -26,17 +31,29 @@ bool FrameAnalysis::pass (AnalysisState& state, double sampleRate, const SlotPar
     if (! isSupportedSampleRate (sampleRate))
         return false; // no bin table or band can be built from it
 
+    // With every slot off nothing depends on the analysis: it rests until one comes on.
+    if (! anySlotOn (params))
+    {
+        state.fallDormant();
+        return false;
+    }
+
     // Digital silence teaches the analysis nothing: a frame of nothing but zeros leaves it where
     // the audio before left it, so how long a host idles, pre-rolls or pauses between clips
     // never changes what follows.
-    state.restingOnSilence = readFrame (state);
+    state.input.copyFrame (fft.frame());
+    state.restingOnSilence = ! fft.windowFrame();
     if (state.restingOnSilence)
         return false;
 
     // Only bins 0 .. 1024 are used: their magnitudes are the same either way, and the
     // mirrored half is not worth computing.
-    fft.magnitudes (fftData.data());
-    smoothSpectrum (fftData.data(), state.spectrumDb.data());
+    fft.magnitudes (magnitudes.data());
+    if (state.dormant)
+        setSpectrum (magnitudes.data(), state.spectrumDb.data());
+    else
+        smoothSpectrum (magnitudes.data(), state.spectrumDb.data());
+    state.dormant = false;
 
     measuredBandCount = 0;
     const float binHz = binHzFor (static_cast<float> (sampleRate));
@@ -45,20 +62,6 @@ bool FrameAnalysis::pass (AnalysisState& state, double sampleRate, const SlotPar
         if (isSwitchOn (params[static_cast<size_t> (s)][slotOn]))
             analyzeSlot (state, s, binHz, params[static_cast<size_t> (s)]);
     return true;
-}
-
-bool FrameAnalysis::readFrame (const AnalysisState& state) noexcept
-{
-    state.input.copyFrame (fftData.data());
-    int nonZero = 0; // counted without an early exit, so that the loop vectorises
-    for (size_t i = 0; i < fftPoints; ++i)
-    {
-        // One NaN would turn every bin NaN; a broken sample counts as silence instead.
-        const float x = fftData[i];
-        fftData[i] = (std::isfinite (x) ? x : 0.0f) * window[i];
-        nonZero += fftData[i] != 0.0f ? 1 : 0;
-    }
-    return nonZero == 0;
 }
 
 void FrameAnalysis::assignBands (AnalysisState& state, float binHz, const SlotParamValues& params) noexcept

@@ -30,22 +30,22 @@ public:
 
     // One frame pass over the latest 2048 samples of state.input; whether it heard anything.
     // A frame of digital silence, or a rate that is no rate (NaN, zero, infinite, tiny), leaves
-    // everything as it was.
+    // everything as it was; with every slot off, the analysis falls dormant.
     bool pass (AnalysisState& state, double sampleRate, const SlotParamValues& params) noexcept;
 
 private:
-    bool readFrame (const AnalysisState& state) noexcept; // whether the frame is silence
     void assignBands (AnalysisState& state, float binHz, const SlotParamValues& params) noexcept;
     void analyzeSlot (AnalysisState& state, int slot, float binHz,
                       const std::array<float, numSlotParams>& params) noexcept;
     const BandMeasure& measuredBand (const AnalysisState& state, float binHz, float lowHz, float highHz) noexcept;
 
     FrameFft fft;
-    std::vector<float> window = FrameFft::window();
-    std::vector<float> fftData;
+    std::vector<float> magnitudes; // bins 0 .. 1024 of the frame
     std::vector<float> medianScratch;
     std::unique_ptr<WindowMedians> peakMedians = std::make_unique<WindowMedians>();
     std::array<BandMeasure, numSlots> measuredBands {}; // the bands measured in this pass
     int measuredBandCount = 0;
 };
+// Whether any slot is switched on.
+bool anySlotOn (const FrameAnalysis::SlotParamValues& params) noexcept;
 } // namespace kivo

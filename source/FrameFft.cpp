@@ -50,9 +50,10 @@ struct FrameFft::Engine
         fftwf_free (input);
     }
 
+    float* frame() noexcept { return input; }
+
     void magnitudes (float* data) noexcept
     {
-        std::memcpy (input, data, sizeof (float) * points);
         fftwf_execute (plan);
         // Four bins per instruction where SSE2 is there: within about an ulp of hypotf.
         // A magnitude beyond the float range (absurd samples) comes out infinite, which the
@@ -82,11 +83,15 @@ struct FrameFft::Engine
     static constexpr int order = 11;
     static_assert ((1 << order) == points);
     juce::dsp::FFT fft { order };
+    std::vector<float> buffer = std::vector<float> (2 * points, 0.0f);
+
+    float* frame() noexcept { return buffer.data(); }
 
     void magnitudes (float* data) noexcept
     {
-        std::fill (data + points, data + 2 * points, 0.0f);
-        fft.performFrequencyOnlyForwardTransform (data, true);
+        std::fill (buffer.begin() + points, buffer.end(), 0.0f);
+        fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+        std::copy (buffer.begin(), buffer.begin() + points / 2 + 1, data);
     }
 };
 #endif
@@ -95,7 +100,23 @@ FrameFft::FrameFft() : engine (std::make_unique<Engine>()) {}
 
 FrameFft::~FrameFft() = default;
 
-void FrameFft::magnitudes (float* data) noexcept { engine->magnitudes (data); }
+float* FrameFft::frame() noexcept { return engine->frame(); }
+
+bool FrameFft::windowFrame() noexcept
+{
+    float* samples = engine->frame();
+    int nonZero = 0; // counted without an early exit, so that the loop vectorises
+    for (size_t i = 0; i < points; ++i)
+    {
+        // One NaN would turn every bin NaN.
+        const float x = samples[i];
+        samples[i] = (std::isfinite (x) ? x : 0.0f) * windowTable[i];
+        nonZero += samples[i] != 0.0f ? 1 : 0;
+    }
+    return nonZero != 0;
+}
+
+void FrameFft::magnitudes (float* bins) noexcept { engine->magnitudes (bins); }
 
 std::vector<float> FrameFft::window()
 {

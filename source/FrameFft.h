@@ -5,7 +5,9 @@
 
 namespace kivo
 {
-// The analysis' 2048-point forward transform of a real frame, reduced to magnitudes.
+// The analysis' 2048-point forward transform of a real frame, reduced to magnitudes. The
+// frame is written straight into the transform's own input, so that a pass touches no
+// buffer more than it must.
 //
 // With FFTW, its plan and aligned buffers are made beforehand and a transform touches no
 // heap: JUCE's FFTW engine plans in place on unaligned data, and FFTW then allocates a
@@ -20,10 +22,16 @@ public:
     FrameFft (const FrameFft&) = delete;
     FrameFft& operator= (const FrameFft&) = delete;
 
-    // `data` holds `points` samples, with room for 2 * `points` floats (what lies beyond the
-    // samples is ignored). On return bins 0 .. points / 2 hold their magnitudes; the rest is
-    // left undefined.
-    void magnitudes (float* data) noexcept;
+    // Where the caller puts the `points` samples of a frame.
+    float* frame() noexcept;
+
+    // Weights the frame with the window in place, a broken sample (NaN, infinite) taken as
+    // silence; false when every weighted sample is zero.
+    bool windowFrame() noexcept;
+
+    // Transforms the frame, which is left undefined: bins 0 .. points / 2 of `bins` get their
+    // magnitudes.
+    void magnitudes (float* bins) noexcept;
 
     // The symmetric Hann window every frame is weighted with, in single precision.
     static std::vector<float> window();
@@ -31,5 +39,6 @@ public:
 private:
     struct Engine;
     std::unique_ptr<Engine> engine;
+    std::vector<float> windowTable = window();
 };
 } // namespace kivo

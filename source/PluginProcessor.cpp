@@ -82,7 +82,11 @@ void KivoAudioProcessor::releaseResources() {}
 // Hosts call it when they stop and start processing: what follows starts as after prepareToPlay.
 void KivoAudioProcessor::reset() { restart(); }
 
-void KivoAudioProcessor::restart() noexcept { stream = freshStream; }
+void KivoAudioProcessor::restart() noexcept
+{
+    stream = freshStream;
+    settingsDue = true;
+}
 
 void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -130,6 +134,7 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             framePass();
         }
     }
+    publishStatus();
 }
 
 // While the host plays, the passes fall where its timeline is at a multiple of 512 samples, so
@@ -170,6 +175,7 @@ void KivoAudioProcessor::readSlotParams() noexcept
     for (size_t s = 0; s < numSlots; ++s)
         for (size_t p = 0; p < numSlotParams; ++p)
             blockParams[s][p] = exchange.rawParams[s][p]->load (std::memory_order_relaxed);
+    settingsDue = true;
 }
 
 void KivoAudioProcessor::beginChunk() noexcept
@@ -178,44 +184,37 @@ void KivoAudioProcessor::beginChunk() noexcept
     if (! isSupportedSampleRate (preparedSampleRate))
         return; // no filter can be designed: processPiece passes the audio through
 
+    // The settings follow from the block's parameters and the analysis' results, which change
+    // only at a block's start and at a pass.
     const auto fs = static_cast<float> (preparedSampleRate);
-    std::array<SlotSettings, numSlots> settings;
-    for (int s = 0; s < numSlots; ++s)
-        settings[static_cast<size_t> (s)] = resolveSlotSettings (slotInputs (s), fs);
-    stream.engine.beginChunk (settings, fs);
+    if (settingsDue)
+        for (int s = 0; s < numSlots; ++s)
+            slotSettings[static_cast<size_t> (s)] = resolveSlotSettings (slotInputs (s), fs);
+    settingsDue = false;
+    stream.engine.beginChunk (slotSettings, fs);
 }
 
 void KivoAudioProcessor::processPiece (float* left, float* right, int firstIndex, int numSamples) noexcept
 {
     stream.analysis.input.push (left, right, numSamples);
-
-    if (! isSupportedSampleRate (preparedSampleRate))
-    {
-        // No filter can be designed for such a rate, so the audio passes untouched, and the
-        // meters show that nothing is cut.
-        stream.outputHistory.push (left, right, numSamples);
-        publishIdleStatus();
-        return;
-    }
-
-    stream.engine.process (left, right, firstIndex, numSamples);
-    stream.outputHistory.push (left, right, numSamples);
-    for (int s = 0; s < numSlots; ++s)
-        publishStatus (s, stream.engine.chunkSettings[static_cast<size_t> (s)]);
+    // No filter can be designed for an unsupported rate: the audio passes untouched.
+    if (isSupportedSampleRate (preparedSampleRate))
+        stream.engine.process (left, right, firstIndex, numSamples);
+    displayOutput.push (left, right, numSamples); // so that a display that opens is live at once
 }
 
 void KivoAudioProcessor::framePass() noexcept
 {
-    const bool heard = analysis.pass (stream.analysis, preparedSampleRate, blockParams);
+    analysis.pass (stream.analysis, preparedSampleRate, blockParams);
+    settingsDue = true;
 
-    // Handed over only while someone looks, and never waited for. Over digital silence nothing
-    // comes, and the display holds and falls as when no audio comes at all.
-    if (! heard || exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
+    // Handed over only while someone looks, and never waited for: the display works out the
+    // spectra on its own thread.
+    if (exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
         return;
     auto& frame = exchange.displayFeed.writeBuffer();
-    const auto& spectrum = stream.analysis.spectrumDb;
-    std::copy (spectrum.begin(), spectrum.end(), frame.inputSpectrumDb.begin());
-    stream.outputHistory.copyFrame (frame.output.data());
+    stream.analysis.input.copyFrame (frame.input.data());
+    displayOutput.copyFrame (frame.output.data());
     frame.sampleRate = preparedSampleRate;
     exchange.displayFeed.publish();
 }
@@ -230,28 +229,28 @@ SlotInputs KivoAudioProcessor::slotInputs (int slot) const noexcept
     return in;
 }
 
-void KivoAudioProcessor::publishStatus (int slot, const SlotSettings& settings) noexcept
+// Once per block, as the block ends: the meters show where each cut stands, and an unsupported
+// rate shows that nothing is cut.
+void KivoAudioProcessor::publishStatus() noexcept
 {
-    auto& status = exchange.slotStatus[static_cast<size_t> (slot)];
-    const auto& cut = stream.engine.slotDsp[static_cast<size_t> (slot)].cut;
-
-    status.enabled.store (settings.enabled);
-    status.mode.store (settings.mode);
-    status.lowHz.store (settings.lowHz);
-    status.highHz.store (settings.highHz);
-    status.centreHz.store (cut.smoothedCentreHz);
-    const float gainDb = 20.0f * std::log10 (std::max (1.0e-4f, cut.gain));
-    status.gainReductionDb.store (settings.active ? 0.0f - std::max (gainDb, -100.0f) : 0.0f);
-    status.attackMs.store (settings.attackMs);
-    status.releaseMs.store (settings.releaseMs);
-    status.depthDb.store (settings.depthDb);
-    status.q.store (settings.q);
-}
-
-void KivoAudioProcessor::publishIdleStatus() noexcept
-{
-    for (int s = 0; s < numSlots; ++s)
-        publishStatus (s, SlotSettings {});
+    const bool cutting = isSupportedSampleRate (preparedSampleRate);
+    for (size_t s = 0; s < numSlots; ++s)
+    {
+        const auto& settings = cutting ? stream.engine.chunkSettings[s] : SlotSettings {};
+        const auto& cut = stream.engine.slotDsp[s].cut;
+        auto& status = exchange.slotStatus[s];
+        status.enabled.store (settings.enabled);
+        status.mode.store (settings.mode);
+        status.lowHz.store (settings.lowHz);
+        status.highHz.store (settings.highHz);
+        status.centreHz.store (cut.smoothedCentreHz);
+        const float gainDb = 20.0f * std::log10 (std::max (1.0e-4f, cut.gain));
+        status.gainReductionDb.store (settings.active ? 0.0f - std::max (gainDb, -100.0f) : 0.0f);
+        status.attackMs.store (settings.attackMs);
+        status.releaseMs.store (settings.releaseMs);
+        status.depthDb.store (settings.depthDb);
+        status.q.store (settings.q);
+    }
 }
 
 //==============================================================================

@@ -94,6 +94,9 @@ private:
     StreamState stream;                            // everything that shapes the sound from here on
     StreamState freshStream;                       // a new instance's, at the prepared rate
     FrameAnalysis::SlotParamValues blockParams {}; // as read at the start of the block
+    std::array<SlotSettings, numSlots> slotSettings {}; // resolved from blockParams and the analysis
+    bool settingsDue = true;                       // blockParams or the analysis changed since
+    FrameHistory displayOutput;                    // the output, for a display
     double preparedSampleRate = 0.0;               // no filter is designed before the host prepares
     bool offlineStartDue = true;                   // the next offline block starts a render afresh
     bool hostWasPlaying = false;                   // the host's transport, as the last block saw it
@@ -107,8 +110,7 @@ private:
     void beginChunk() noexcept;
     void processPiece (float* left, float* right, int firstIndex, int numSamples) noexcept;
     void framePass() noexcept;
-    void publishStatus (int slot, const SlotSettings& settings) noexcept;
-    void publishIdleStatus() noexcept;
+    void publishStatus() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivoAudioProcessor)
 };

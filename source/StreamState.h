@@ -2,7 +2,6 @@
 
 #include "AnalysisState.h"
 #include "FrameAnalysis.h"
-#include "core/FrameHistory.h"
 #include "dsp/SlotEngine.h"
 
 #include <type_traits>
@@ -16,7 +15,6 @@ struct StreamState
 {
     SlotEngine engine;
     AnalysisState analysis;
-    FrameHistory outputHistory; // what the display's output spectrum is taken from
 
     // Where the stream stands on its grid: the passes come after every 512 samples, the chunks
     // of the slot engine every 32 from the same origin.

@@ -176,6 +176,7 @@ TEST_F (BlockProcessing, PrepareAtANewRateStartsEverySlotAfresh)
 
 TEST_F (BlockProcessing, PublishesTheSettingsOfEveryModeAndPriority)
 {
+    set ("on1", 1.0f); // the analysis works, and leaves the results of slot 0, which is off, as set here
     auto& t = inspect().tracking (0);
     t.proposedQ = 7.5f;
     t.proposedAttackMs = 3.0f;

@@ -1,5 +1,6 @@
 #include "BitIdentical.h"
 #include "ProcessorFixture.h"
+#include "TestSignals.h"
 
 #include <limits>
 #include <random>
@@ -49,6 +50,7 @@ struct FrameAnalysisTest : ProcessorFixture
 
 TEST_F (FrameAnalysisTest, AFullScaleSineReadsZeroDbInItsBin)
 {
+    set ("on0", 1.0f); // the analysis works only while a slot is on
     feed (sines (512 * 10, 1500.0f, 1.0f), 512);
     const auto& s = inspect().inputSpectrum();
     EXPECT_NEAR (s[64], 0.0f, 0.1f);
@@ -63,6 +65,7 @@ TEST_F (FrameAnalysisTest, AFullScaleSineReadsZeroDbInItsBin)
 // next bins 15.4 dB down, the first side lobe beyond them more than 31 dB down.
 TEST_F (FrameAnalysisTest, ASineBetweenTwoBinsReadsAsThroughAHannWindow)
 {
+    set ("on0", 1.0f); // the analysis works only while a slot is on
     feed (sines (512 * 10, 64.5f * 48000.0f / 2048.0f, 1.0f), 512);
     const auto& s = inspect().inputSpectrum();
     EXPECT_NEAR (s[64], -1.42f, 0.1f);
@@ -77,6 +80,7 @@ TEST_F (FrameAnalysisTest, ASineBetweenTwoBinsReadsAsThroughAHannWindow)
 // however the host cuts its blocks.
 TEST_F (FrameAnalysisTest, PassesComeAfterEvery512SamplesOfTheStream)
 {
+    set ("on0", 1.0f); // the analysis works only while a slot is on
     const auto audio = sines (8192, 1000.0f, 0.5f);
     blockThenPoll (audio, 0, 256);
     EXPECT_EQ (inspect().inputSpectrum()[43], -100.0f); // no pass yet
@@ -144,7 +148,7 @@ TEST_F (FrameAnalysisTest, ADisplayIsLiveWithinOnePassOfOpening)
 
     processor.displayOpened();
     feed (sines (512, 1000.0f, 0.5f), 512);
-    // Every slot off: out = in. The input spectrum is smoothed, the output one the frame itself.
+    // Every slot off: out = in. Both spectra start from the frame itself.
     EXPECT_GT (bandDb (45), -20.0f);
     EXPECT_NEAR (bandDb (45, true), bandDb (45), 2.0f);
 }
@@ -186,6 +190,59 @@ TEST_F (FrameAnalysisTest, NeitherADisplayNorAPauseChangesTheAnalysis)
     EXPECT_EQ (inspect().inputSpectrum(), other.inputSpectrum());
     EXPECT_EQ (inspect().deEss().deEssLowHz, other.deEss().deEssLowHz);
     EXPECT_EQ (inspect().tracking (0).trackedHz, other.tracking (0).trackedHz);
+}
+
+// With every slot off the analysis does no work and keeps nothing of the audio: a slot that
+// comes on later hears the latest frame at once, whatever played while every slot was off.
+TEST (DormantAnalysis, ASlotThatComesOnHearsTheLatestFrameAndNothingBefore)
+{
+    const auto past = burstsOverATone (2, 48000.0, 1.0, 0.3, 0.2);
+    const auto present = resonanceAndHiss (48000, 48000.0);
+    const auto slice = [&present] (int start, int length)
+    {
+        juce::AudioBuffer<float> part (2, length);
+        for (int c = 0; c < 2; ++c)
+            part.copyFrom (c, 0, present, c, start, length);
+        return part;
+    };
+    const auto render = [&] (const juce::AudioBuffer<float>* earlier, bool slotOnInThePast)
+    {
+        KivoAudioProcessor processor;
+        processor.setPlayConfigDetails (2, 2, 48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+        const auto set = [&processor] (const char* id, float v)
+        { processor.parameters.getParameter (id)->setValueNotifyingHost (v); };
+        juce::MidiBuffer midi;
+        const auto play = [&] (juce::AudioBuffer<float> audio)
+        {
+            for (int pos = 0; pos + 512 <= audio.getNumSamples(); pos += 512)
+            {
+                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, pos, 512);
+                processor.processBlock (block, midi);
+            }
+            return audio;
+        };
+        set ("deess0", 1.0f);
+        set ("full1", 1.0f);
+        set ("on1", slotOnInThePast ? 1.0f : 0.0f);
+        if (earlier != nullptr)
+            play (*earlier);
+        set ("on1", 0.0f);
+        play (slice (0, 2048)); // passes with every slot off
+        const KivoProcessorInspector inspect { processor };
+        EXPECT_TRUE (inspect.dormant());
+        EXPECT_EQ (inspect.tracking (1).fullAutoLowHz, TrackingValues {}.fullAutoLowHz) << "a new stream's findings";
+        EXPECT_EQ (inspect.deEss().deEssLowHz, DeEssValues {}.deEssLowHz);
+        set ("on0", 1.0f);
+        return play (slice (2048, 48000 - 2048));
+    };
+
+    const auto afterSilence = render (nullptr, false);
+    EXPECT_TRUE (bitIdentical (render (&past, false), afterSilence));
+    EXPECT_TRUE (bitIdentical (render (&past, true), afterSilence)) << "the findings went";
+    EXPECT_LT (juce::Decibels::gainToDecibels (afterSilence.getMagnitude (0, 0, afterSilence.getNumSamples())),
+               juce::Decibels::gainToDecibels (present.getMagnitude (0, 2048, 48000 - 2048)) - 0.5f)
+        << "the slot cuts";
 }
 
 // No display, no wake-ups: the display thread waits for one, and stops working when it closes.

@@ -399,8 +399,8 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
     for (int c = 0; c < 2; ++c)
         input.clear (c, 2 * 48000, 3 * 48000 / 2); // blocks 187 .. 328
 
-    bool rested = false;
-    const auto render = [&input, &rested] (bool withEditor)
+    bool rested = false, dormant = false;
+    const auto render = [&input, &rested, &dormant] (bool withEditor)
     {
         Renderer renderer (modeCases().front());
         renderer.prepare (true, 512);
@@ -433,7 +433,8 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
             { 120, [&] { set ("full0", 1); } },
             { 150, [&] { showEditor (false); } },
             { 160, [&] { showEditor (true); } },
-            { 175, [&] { set ("on0", 0), set ("on1", 0); } },
+            { 175, [&] { set ("on1", 0); } },
+            { 250, [&] { set ("on0", 0); } },
             { 340, [&] { set ("on0", 1), set ("on2", 1), set ("auto2", 1); } },
             { 360, [&] { set ("on1", 1), set ("full1", 1), showEditor (false); } },
             { 400, [&] { set ("on0", 0); } },
@@ -445,7 +446,9 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
                                     {
                                         if (const auto event = schedule.find (++block); event != schedule.end())
                                             event->second();
-                                        rested = rested || KivoProcessorInspector { processor }.restingOnSilence();
+                                        const KivoProcessorInspector inspect { processor };
+                                        rested = rested || inspect.restingOnSilence();
+                                        dormant = dormant || inspect.dormant();
                                     });
         showEditor (false);
         return result;
@@ -453,6 +456,7 @@ TEST (OfflineRender, AnEditorOpenedAndClosedChangesNothing)
 
     const auto unwatched = render (false);
     EXPECT_TRUE (rested) << "the passes over silence were skipped";
+    EXPECT_TRUE (dormant) << "with every slot off, the analysis rested";
     const auto watched = render (true);
     EXPECT_TRUE (identical (unwatched.audio, watched.audio));
     expectSameAnalysis (unwatched, watched, "with an editor");

@@ -21,12 +21,13 @@ struct KivoProcessorInspector
     int samplesToNextPass() const { return processor.stream.samplesToNextPass; }
     // The latest 2048 input and output samples, as the analysis and the display take them.
     std::vector<float> inputFrame() const { return frameOf (analysis().input); }
-    std::vector<float> outputFrame() const { return frameOf (processor.stream.outputHistory); }
+    std::vector<float> outputFrame() const { return frameOf (processor.displayOutput); }
 
     auto& inputSpectrum() const { return analysis().spectrumDb; }
     SibilanceDetector& sibilanceState() const { return analysis().sibilance; }
     FullAutoTarget& target (int slot) const { return analysis().fullAutoTargets[slot]; }
     bool restingOnSilence() const { return analysis().restingOnSilence; }
+    bool dormant() const { return analysis().dormant; }
     TrackingValues& tracking (int slot) const { return analysis().trackings[static_cast<size_t> (slot)]; }
     DeEssValues& deEss() const { return analysis().deEssBand; }
 
