@@ -3,8 +3,8 @@
 // (48 kHz stereo), with the caches disturbed before every call as the other plug-ins of a
 // session disturb them: the thread streams through `--disturb-kb` of a large buffer. The
 // host's message thread runs the plug-ins' timers meanwhile. Reports per instance: ns per
-// frame of the calling thread inside processBlock (mean, median, 99th percentile), resident
-// memory, and the CPU (ns per frame) and wake-ups per second of every other thread.
+// frame of the calling thread inside processBlock (mean, median, 99th percentile), the heap
+// memory it holds, and the CPU (ns per frame) and wake-ups per second of every other thread.
 //
 // usage: kivo_graph_bench [--instances N ...] [--threads T] [--seconds S] [--disturb-kb K]
 //                         [--setup NAME] [--unpaced --blocks B]
@@ -174,7 +174,8 @@ void runGraph (std::vector<std::unique_ptr<Instance>>& instances, const Options&
 
     if (options.paced)
     {
-        const auto sleep = [] (double seconds) { std::this_thread::sleep_for (std::chrono::duration<double> (seconds)); };
+        const auto sleep = [] (double seconds)
+        { std::this_thread::sleep_for (std::chrono::duration<double> (seconds)); };
         sleep (1.0); // every instance running, its caches as the session leaves them
         measuring.store (true);
         sleep (options.seconds);
@@ -192,7 +193,7 @@ void runGraph (std::vector<std::unique_ptr<Instance>>& instances, const Options&
 
 void runSession (int numInstances, Setup setup, const Options& options, const juce::AudioBuffer<float>& material)
 {
-    const long long residentBefore = residentBytes();
+    const long long heapBefore = heapBytesInUse();
     std::vector<std::unique_ptr<Instance>> instances;
     for (int n = 0; n < numInstances; ++n)
     {
@@ -202,7 +203,7 @@ void runSession (int numInstances, Setup setup, const Options& options, const ju
         processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
     }
-    const long long residentPerInstance = (residentBytes() - residentBefore) / std::max (1, numInstances);
+    const long long heapPerInstance = (heapBytesInUse() - heapBefore) / std::max (1, numInstances);
 
     std::atomic<bool> stop { false }, measuring { false };
     std::vector<Timings> timings (static_cast<size_t> (options.threads));
@@ -224,11 +225,12 @@ void runSession (int numInstances, Setup setup, const Options& options, const ju
     const double framesPerInstance = wall * sampleRate;
     const double othersNsPerFrame =
         1.0e9 * (othersAfter.cpuSeconds - othersBefore.cpuSeconds) / (framesPerInstance * numInstances);
-    const double othersWakeUps = static_cast<double> (othersAfter.wakeUps - othersBefore.wakeUps) / (wall * numInstances);
+    const double othersWakeUps =
+        static_cast<double> (othersAfter.wakeUps - othersBefore.wakeUps) / (wall * numInstances);
 
     std::printf ("%-9d %-7d %-22s %9.1f %9.1f %9.1f %11.0f %11.2f %11.2f %11.1f\n", numInstances, options.threads,
                  nameOf (setup), mean (all), percentile (all, 0.5), percentile (all, 0.99),
-                 static_cast<double> (residentPerInstance) / 1024.0, othersNsPerFrame, othersWakeUps,
+                 static_cast<double> (heapPerInstance) / 1024.0, othersNsPerFrame, othersWakeUps,
                  options.paced ? 100.0 * graphCpu / (wall * options.threads) : 0.0);
     std::fflush (stdout);
 }
@@ -299,7 +301,7 @@ int main (int argc, char** argv)
             std::printf ("48 kHz stereo, 512-sample blocks, %d KB streamed before each call; per instance:\n",
                          options.disturbKb);
             std::printf ("%-9s %-7s %-22s %9s %9s %9s %11s %11s %11s %11s\n", "instances", "threads", "slots",
-                         "mean ns", "median", "p99", "RSS KB", "others ns", "others wk/s", "graph cpu%");
+                         "mean ns", "median", "p99", "heap KB", "others ns", "others wk/s", "graph cpu%");
             for (const int count : options.instanceCounts)
                 for (const auto setup : options.setups)
                     runSession (count, setup, options, material);

@@ -3,12 +3,11 @@
 #include "KivoProcessorInspector.h"
 
 #include <cmath>
-#include <fstream>
 #include <random>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
 
 namespace kivo::bench
 {
@@ -98,7 +97,8 @@ ThreadTotals threadTotals (Matches&& matches)
                 totals.wakeUps += line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
         // The first field of schedstat: nanoseconds on a CPU.
         const auto schedstat = task.getChildFile ("schedstat").loadFileAsString();
-        totals.cpuSeconds += 1.0e-9 * static_cast<double> (schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue());
+        totals.cpuSeconds +=
+            1.0e-9 * static_cast<double> (schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue());
     }
     return totals;
 }
@@ -114,11 +114,9 @@ ThreadTotals threadsNotNamedFrom (const std::string& exceptPrefix)
     return threadTotals ([&] (const juce::String& comm) { return ! comm.startsWith (juce::String (exceptPrefix)); });
 }
 
-long long residentBytes()
+long long heapBytesInUse()
 {
-    std::ifstream statm ("/proc/self/statm");
-    long long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * sysconf (_SC_PAGESIZE);
+    const auto info = mallinfo2();
+    return static_cast<long long> (info.uordblks + info.hblkhd);
 }
 } // namespace kivo::bench

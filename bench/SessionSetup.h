@@ -39,6 +39,6 @@ struct ThreadTotals
 ThreadTotals threadsNamed (const std::string& name);
 ThreadTotals threadsNotNamedFrom (const std::string& exceptPrefix);
 
-// The process's resident memory, in bytes.
-long long residentBytes();
+// The bytes the process has taken from the heap and not given back (glibc's count).
+long long heapBytesInUse();
 } // namespace kivo::bench

@@ -53,6 +53,13 @@ KivoAudioProcessor::KivoAudioProcessor()
         for (int p = 0; p < numSlotParams; ++p)
             exchange.rawParams[s][p] = parameters.getRawParameterValue (slotParamId (s, static_cast<SlotParam> (p)));
 
+    // The parameter tree polls the parameters on a timer (2 to 50 times a second, for the
+    // instance's life) to copy their values into its properties. Nothing of ours reads those
+    // but a saved state, and copyState() brings them up to date first: the timer would only
+    // wake the host's message thread and JUCE's timer thread. (The cast reaches the tree's
+    // private Timer base, which C++ allows a cast to do.)
+    ((juce::Timer&)parameters).stopTimer();
+
     // Last: from here on the display thread reads the exchange.
     displayThread = std::make_unique<DisplayThread> (display, exchange);
     displayThread->startThread (juce::Thread::Priority::low);

@@ -90,16 +90,16 @@ private:
     std::unique_ptr<DisplayThread> displayThread;
 
     // Audio thread only (and prepareToPlay and reset, which hosts never call during a block).
-    FrameAnalysis analysis;                        // the pass's tools; what it keeps is the stream's
-    StreamState stream;                            // everything that shapes the sound from here on
-    StreamState freshStream;                       // a new instance's, at the prepared rate
-    FrameAnalysis::SlotParamValues blockParams {}; // as read at the start of the block
+    FrameAnalysis analysis;                             // the pass's tools; what it keeps is the stream's
+    StreamState stream;                                 // everything that shapes the sound from here on
+    StreamState freshStream;                            // a new instance's, at the prepared rate
+    FrameAnalysis::SlotParamValues blockParams {};      // as read at the start of the block
     std::array<SlotSettings, numSlots> slotSettings {}; // resolved from blockParams and the analysis
-    bool settingsDue = true;                       // blockParams or the analysis changed since
-    FrameHistory displayOutput;                    // the output, for a display
-    double preparedSampleRate = 0.0;               // no filter is designed before the host prepares
-    bool offlineStartDue = true;                   // the next offline block starts a render afresh
-    bool hostWasPlaying = false;                   // the host's transport, as the last block saw it
+    bool settingsDue = true;                            // blockParams or the analysis changed since
+    FrameHistory displayOutput;                         // the output, for a display
+    double preparedSampleRate = 0.0;                    // no filter is designed before the host prepares
+    bool offlineStartDue = true;                        // the next offline block starts a render afresh
+    bool hostWasPlaying = false;                        // the host's transport, as the last block saw it
 
     friend struct KivoProcessorInspector; // test access to the thread-private state
 
