@@ -38,6 +38,48 @@ struct BatchTest : BundleTest
 };
 } // namespace
 
+// Three tasks of an array job, each its share, then the merge: what one batch gives, file for
+// file (times aside) and byte for byte; the share with the broken file fails, and so does the
+// merge, naming it.
+TEST_F (BatchTest, SharesAndTheirMergeAreTheBatch)
+{
+    const auto whole = dir.getChildFile ("whole"), sharded = dir.getChildFile ("sharded");
+    ASSERT_EQ (batch (whole, { "--quiet" }).exitCode, 1); // b.wav
+    for (int k = 1; k <= 3; ++k)
+    {
+        const auto result = batch (sharded, { "--quiet", "--shard", juce::String (k) + "/3" });
+        EXPECT_EQ (result.exitCode, k == 2 ? 1 : 0) << k << result.output; // b.wav is the plan's second file
+        EXPECT_TRUE (sharded.getChildFile ("summary-" + juce::String (k) + "-of-3.json").existsAsFile());
+    }
+    EXPECT_FALSE (sharded.getChildFile ("summary.json").exists());
+    const auto merged = runHost ({ "merge", sharded.getFullPathName() });
+    EXPECT_EQ (merged.exitCode, 1) << merged.output;
+    EXPECT_TRUE (merged.output.contains ("failed in share 2 of 3: b.wav")) << merged.output;
+    EXPECT_TRUE (merged.output.contains ("3 rendered, 1 failed")) << merged.output;
+
+    // Times aside, and with the outputs' folder in their paths.
+    const auto comparable = [] (const juce::File& summaryFile)
+    {
+        auto json = juce::JSON::parse (summaryFile);
+        for (auto& file : *json["files"].getArray())
+            file.getDynamicObject()->removeProperty ("render_s");
+        json.getDynamicObject()->removeProperty ("totals");
+        return juce::JSON::toString (json).replace (summaryFile.getParentDirectory().getFullPathName(), "OUT");
+    };
+    EXPECT_EQ (comparable (sharded.getChildFile ("summary.json")), comparable (whole.getChildFile ("summary.json")));
+    const auto totals = juce::JSON::parse (sharded.getChildFile ("summary.json"))["totals"];
+    EXPECT_EQ (static_cast<int> (totals["rendered"]), 3);
+    EXPECT_EQ (static_cast<int> (totals["failed"]), 1);
+    for (const char* name : { "a.wav", "season/c.flac", "season/d.wav" })
+        EXPECT_TRUE (sharded.getChildFile (name).hasIdenticalContentTo (whole.getChildFile (name))) << name;
+
+    const auto missing = runHost ({ "merge", dir.getChildFile ("nowhere").getFullPathName() });
+    EXPECT_EQ (missing.exitCode, 1) << missing.output;
+    const auto badShard = batch (dir.getChildFile ("bad"), { "--shard", "4/3" });
+    EXPECT_EQ (badShard.exitCode, 2) << badShard.output;
+    EXPECT_TRUE (badShard.output.contains ("--shard takes K/N")) << badShard.output;
+}
+
 TEST_F (BatchTest, RendersEveryFileAsOnItsOwnAndABadFileFailsAlone)
 {
     const auto parallel = dir.getChildFile ("parallel"), serial = dir.getChildFile ("serial");

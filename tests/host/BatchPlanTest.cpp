@@ -122,3 +122,57 @@ TEST_F (BatchPlanTest, AnExistingOutputIsKeptUnlessForced)
     outputs.force = true;
     EXPECT_EQ (outcomes (planBatch ({ file ("in/a.wav") }, outputs)).at ("a.wav"), "waiting");
 }
+
+// The shares of a batch are a partition of its plan, the same on every task: each file in
+// exactly one share, in the plan's order, every share checking the whole plan's outputs.
+TEST_F (BatchPlanTest, SharesPartitionThePlan)
+{
+    for (int i = 0; i < 5; ++i)
+        writeTone ("in/more/" + juce::String (i) + ".wav");
+    const auto whole = planBatch ({ file ("in") }, outputsIn ("out"));
+    ASSERT_EQ (whole.size(), 9u); // failing files among them
+    for (const int count : { 1, 2, 4, 9, 13 })
+    {
+        SCOPED_TRACE (count);
+        std::vector<juce::String> joined (whole.size());
+        for (int index = 1; index <= count; ++index)
+        {
+            const BatchShard shard { index, count };
+            const auto share = planBatchShare ({ file ("in") }, outputsIn ("out"), shard);
+            EXPECT_EQ (share.planFiles, 9);
+            ASSERT_EQ (share.items.size(), static_cast<size_t> (shard.filesOf (9)));
+            for (size_t j = 0; j < share.items.size(); ++j)
+            {
+                const auto position = j * static_cast<size_t> (count) + static_cast<size_t> (index - 1);
+                EXPECT_EQ (share.items[j].name, whole[position].name);
+                EXPECT_EQ (outcomes ({ share.items[j] }), outcomes ({ whole[position] }));
+                joined[position] = share.items[j].name;
+            }
+            EXPECT_EQ (outcomes (planBatchShare ({ file ("in") }, outputsIn ("out"), shard).items),
+                       outcomes (share.items))
+                << "the same share every time";
+        }
+        for (size_t p = 0; p < whole.size(); ++p)
+            EXPECT_EQ (joined[p], whole[p].name) << "every file in exactly one share";
+    }
+
+    // A clash is found whichever share holds the file that loses it.
+    const auto clash = planBatchShare ({ file ("in/a.wav"), file ("in/sub/../a.wav") }, outputsIn ("out"), { 2, 2 });
+    ASSERT_EQ (clash.items.size(), 1u);
+    EXPECT_EQ (clash.items[0].status, Status::failed);
+}
+
+TEST (BatchShard, ReadsKOfNAndRefusesAnythingElse)
+{
+    for (const auto* good : { "1/1", "2/4", "4/4", "100000/100000" })
+        EXPECT_TRUE (BatchShard::fromText (good).has_value()) << good;
+    for (const auto* bad : { "", "4", "0/4", "5/4", "-1/4", "1/0", "1/-2", "a/4", "1/4x", "1.5/4", "1/100001", "/4",
+                             "1/", " 1/4", "1//4" })
+        EXPECT_FALSE (BatchShard::fromText (bad).has_value()) << bad;
+    const auto shard = BatchShard::fromText ("3/12");
+    ASSERT_TRUE (shard.has_value());
+    EXPECT_EQ (shard->summaryFileName(), "summary-3-of-12.json");
+    EXPECT_EQ (BatchShard::fromSummaryFileName ("summary-3-of-12.json")->index, 3);
+    EXPECT_FALSE (BatchShard::fromSummaryFileName ("summary-13-of-12.json").has_value());
+    EXPECT_FALSE (BatchShard::fromSummaryFileName ("summary.json").has_value());
+}

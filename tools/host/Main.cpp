@@ -35,6 +35,8 @@ int main (int argc, char* argv[])
             return runRender (args);
         if (args[0] == "batch")
             return runBatch (args);
+        if (args[0] == "merge")
+            return runMerge (args);
         if (args[0] == "presets")
             return runPresets (args);
         if (args[0] == "editor")

@@ -84,7 +84,7 @@ juce::Array<juce::File> outputsOf (const BatchItem& item)
 }
 } // namespace
 
-std::vector<BatchItem> planBatch (const juce::Array<juce::File>& inputs, const BatchOutputs& outputs)
+BatchShare planBatchShare (const juce::Array<juce::File>& inputs, const BatchOutputs& outputs, const BatchShard& shard)
 {
     const auto outputFolder = resolvedPath (outputs.folder);
     std::vector<BatchItem> items;
@@ -107,36 +107,50 @@ std::vector<BatchItem> planBatch (const juce::Array<juce::File>& inputs, const B
     for (const auto& item : items)
         inputPaths.insert (resolvedPath (item.input));
 
+    // Every share checks the whole plan's outputs, so that a clash fails in whichever share
+    // holds the file, as in one batch; only the share's own files are read.
     std::map<juce::String, juce::String> writers; // output path -> the input that writes it
-    for (auto& item : items)
+    std::vector<BatchItem> share;
+    for (size_t position = 0; position < items.size(); ++position)
     {
+        auto& item = items[position];
         nameOutputs (item, outputs);
+        const bool mine = shard.takes (position);
+        if (mine)
+            share.push_back (item); // replaced by how it ends below
+        auto& result = mine ? share.back() : item;
         if (item.status != BatchItem::Status::waiting)
             continue;
         for (const auto& file : outputsOf (item))
         {
             const auto path = resolvedPath (file);
             if (inputPaths.count (path) > 0)
-                markFailed (item, "its output " + file.getFullPathName() + " would overwrite an input");
+                markFailed (result, "its output " + file.getFullPathName() + " would overwrite an input");
             else if (writers.count (path) > 0)
-                markFailed (item, "its output " + file.getFullPathName() + " is written for " + writers[path] + " too");
+                markFailed (result,
+                            "its output " + file.getFullPathName() + " is written for " + writers[path] + " too");
             else
                 writers[path] = item.name;
-            if (item.status != BatchItem::Status::waiting)
+            if (result.status != BatchItem::Status::waiting)
                 break;
         }
-        if (item.status != BatchItem::Status::waiting)
+        if (! mine || result.status != BatchItem::Status::waiting)
             continue;
-        probe (item);
-        if (item.status != BatchItem::Status::waiting || outputs.force)
+        probe (result);
+        if (result.status != BatchItem::Status::waiting || outputs.force)
             continue;
-        for (const auto& file : outputsOf (item))
+        for (const auto& file : outputsOf (result))
             if (file.exists())
             {
-                item.status = BatchItem::Status::kept;
-                item.message = file.getFullPathName() + " exists (--force replaces it)";
+                result.status = BatchItem::Status::kept;
+                result.message = file.getFullPathName() + " exists (--force replaces it)";
                 break;
             }
     }
-    return items;
+    return { share, static_cast<int> (items.size()) };
+}
+
+std::vector<BatchItem> planBatch (const juce::Array<juce::File>& inputs, const BatchOutputs& outputs)
+{
+    return planBatchShare (inputs, outputs, {}).items;
 }

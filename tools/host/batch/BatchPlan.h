@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/BatchShard.h"
 #include "report/FileSummary.h"
 
 #include <juce_core/juce_core.h>
@@ -42,3 +43,12 @@ struct BatchOutputs
 // has more than two channels, an output that would overwrite an input or that another
 // input writes too, fails; an existing output is kept unless `force`.
 std::vector<BatchItem> planBatch (const juce::Array<juce::File>& inputs, const BatchOutputs& outputs);
+
+// The same for one share of the batch: the plan is made and its outputs checked whole, and
+// only the share's files are read. `planFiles` counts the whole plan's files.
+struct BatchShare
+{
+    std::vector<BatchItem> items;
+    int planFiles = 0;
+};
+BatchShare planBatchShare (const juce::Array<juce::File>& inputs, const BatchOutputs& outputs, const BatchShard& shard);

@@ -120,6 +120,11 @@ juce::var summaryJson (const std::vector<BatchItem>& items, const BatchTotals& t
         }
         files.add (json);
     }
+    return summaryJson (files, totals, source);
+}
+
+juce::var summaryJson (const juce::Array<juce::var>& files, const BatchTotals& totals, const BatchSource& source)
+{
     auto* total = new juce::DynamicObject();
     total->setProperty ("rendered", totals.rendered);
     total->setProperty ("failed", totals.failed);
@@ -138,4 +143,12 @@ juce::var summaryJson (const std::vector<BatchItem>& items, const BatchTotals& t
     root->setProperty ("files", files);
     root->setProperty ("totals", juce::var (total));
     return juce::var (root);
+}
+
+BatchItem::Status statusFromJson (const juce::String& word)
+{
+    for (const auto status : { BatchItem::Status::rendered, BatchItem::Status::kept })
+        if (word == wordsFor (status).json)
+            return status;
+    return BatchItem::Status::failed;
 }

@@ -35,3 +35,8 @@ struct BatchSource
 
 // summary.json: the source, every file's summary and how it ended, and the totals.
 juce::var summaryJson (const std::vector<BatchItem>& items, const BatchTotals& totals, const BatchSource& source);
+// The same around file entries as the other writes them (a merge keeps its shares' own).
+juce::var summaryJson (const juce::Array<juce::var>& files, const BatchTotals& totals, const BatchSource& source);
+
+// How a file ended, from the word summary.json gives it.
+BatchItem::Status statusFromJson (const juce::String& word);

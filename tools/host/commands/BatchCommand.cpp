@@ -4,7 +4,9 @@
 #include "batch/BatchPlan.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
+#include "batch/BatchShard.h"
 #include "batch/BatchSummary.h"
+#include "batch/ShardMerge.h"
 #include "cli/Console.h"
 #include "cli/OptionReader.h"
 #include "cli/PluginArgument.h"
@@ -32,6 +34,7 @@ struct BatchOptions
     PluginSettings settings;
     juce::File vstPresetOut;
     juce::StringArray inputs;
+    BatchShard shard;
 };
 
 BatchOptions parseBatchOptions (const juce::StringArray& args)
@@ -58,6 +61,13 @@ BatchOptions parseBatchOptions (const juce::StringArray& args)
             options.blockSize = juce::String (blockSizeFrom (value));
         else if (reader.takeValue ("--save-vstpreset", value))
             options.vstPresetOut = fileFromArgument (value);
+        else if (reader.takeValue ("--shard", value))
+        {
+            const auto shard = BatchShard::fromText (value);
+            if (! shard)
+                fail ("--shard takes K/N, this task's share K of N (1 <= K <= N), not " + value.quoted(), exitUsage);
+            options.shard = *shard;
+        }
         else
             reader.rejectNext();
     }
@@ -135,8 +145,9 @@ int runBatch (const juce::StringArray& args)
     juce::Array<juce::File> inputs;
     for (const auto& input : options.inputs)
         inputs.add (fileFromArgument (input));
-    auto items = planBatch (inputs, options.outputs);
-    if (items.empty())
+    // Every share plans the whole batch; a share may be empty.
+    auto [items, planFiles] = planBatchShare (inputs, options.outputs, options.shard);
+    if (planFiles == 0)
         fail ("no audio files in " + options.inputs.joinIntoString (", "));
 
     const bool lines = ! options.quiet && isatty (1) != 0;
@@ -158,10 +169,14 @@ int runBatch (const juce::StringArray& args)
     const auto totals =
         totalsOf (items, juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks),
                   options.jobs);
-    const auto summaryFile = options.outputs.folder.getChildFile ("summary.json");
     const BatchSource source { options.plugin.pathOrUri, formatName (options.plugin.kind),
                                settingsArguments (options.settings) };
-    const auto summaryText = jsonText (summaryJson (items, totals, source), false) + "\n";
+    const auto& shard = options.shard;
+    const auto summaryFile =
+        options.outputs.folder.getChildFile (shard.isWhole() ? juce::String ("summary.json") : shard.summaryFileName());
+    const auto summary = shard.isWhole() ? summaryJson (items, totals, source)
+                                         : shareSummaryJson (items, totals, source, shard, planFiles);
+    const auto summaryText = jsonText (summary, false) + "\n";
     writeFileInPlace (summaryFile, summaryText.toRawUTF8(), summaryText.getNumBytesAsUTF8());
     if (! options.quiet)
         for (const auto& line : summaryTable (items, totals, summaryFile))

@@ -8,4 +8,5 @@ int runInfo (const juce::StringArray& args);
 int runRender (const juce::StringArray& args);
 int runEditor (const juce::StringArray& args);
 int runBatch (const juce::StringArray& args);
+int runMerge (const juce::StringArray& args);
 int runPresets (const juce::StringArray& args);
