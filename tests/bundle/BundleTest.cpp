@@ -271,6 +271,9 @@ TEST_F (BundleTest, BadInputsFailClearlyAndLeaveNoOutput)
         { "unwritable output",
           { "render", bundle, in.getFullPathName(), dir.getChildFile ("no/such/dir/out.wav").getFullPathName() },
           "cannot write" },
+        { "float into FLAC", // FLAC has no float samples: refused, not written as 24-bit
+          { "render", bundle, in.getFullPathName(), dir.getChildFile ("out.flac").getFullPathName(), "--float" },
+          "out.flac cannot hold 32-bit float audio: name a .wav" },
     };
     for (const auto& c : cases)
     {
@@ -278,6 +281,7 @@ TEST_F (BundleTest, BadInputsFailClearlyAndLeaveNoOutput)
         EXPECT_NE (result.exitCode, 0) << c.what;
         EXPECT_TRUE (result.output.contains (c.message)) << c.what << ": " << result.output;
         EXPECT_FALSE (out.exists()) << c.what;
+        EXPECT_FALSE (dir.getChildFile ("out.flac").exists()) << c.what;
         EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 3) << c.what;
     }
 }

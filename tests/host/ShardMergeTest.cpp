@@ -2,8 +2,8 @@
 // did not all run, and the order and totals of the one it writes.
 
 #include "batch/ShardMerge.h"
-#include "hosting/Failure.h"
 #include "HostTestFolder.h"
+#include "hosting/Failure.h"
 
 namespace
 {
@@ -97,8 +97,7 @@ TEST_F (ShardMergeTest, RefusesWhatIsNotTheWholeBatch)
         { "mixed settings",
           [&otherSettings] (ShardMergeTest& t) { t.writeShare (1, 2), t.writeShare (2, 2, {}, otherSettings); },
           "share 2 of 2 (summary-2-of-2.json) was made with another plug-in, other settings or other inputs" },
-        { "a file twice",
-          [] (ShardMergeTest& t) { t.writeShare (1, 2), t.writeShare (2, 2, {}, source, { "a.wav" }); },
+        { "a file twice", [] (ShardMergeTest& t) { t.writeShare (1, 2), t.writeShare (2, 2, {}, source, { "a.wav" }); },
           "share 2 of 2 lists 3 files, not the 2 of its share of 5" },
     };
     for (const auto& c : cases)

@@ -36,6 +36,8 @@ std::optional<BatchShard> BatchShard::fromSummaryFileName (const juce::String& f
 {
     if (! fileName.startsWith ("summary-") || ! fileName.endsWith (".json") || ! fileName.contains ("-of-"))
         return std::nullopt;
-    const auto middle = fileName.fromFirstOccurrenceOf ("summary-", false, false).upToLastOccurrenceOf (".json", false, false);
-    return shardOf (middle.upToFirstOccurrenceOf ("-of-", false, false), middle.fromFirstOccurrenceOf ("-of-", false, false));
+    const auto middle =
+        fileName.fromFirstOccurrenceOf ("summary-", false, false).upToLastOccurrenceOf (".json", false, false);
+    return shardOf (middle.upToFirstOccurrenceOf ("-of-", false, false),
+                    middle.fromFirstOccurrenceOf ("-of-", false, false));
 }

@@ -35,8 +35,10 @@ std::vector<ShareSummary> readShares (const juce::File& folder)
     if (shares.empty())
         fail ("no summary-K-of-N.json in " + folder.getFullPathName() + " (kivo-host batch --shard K/N writes them)");
     std::sort (shares.begin(), shares.end(),
-               [] (const auto& a, const auto& b) { return a.shard.count != b.shard.count ? a.shard.count < b.shard.count
-                                                                                         : a.shard.index < b.shard.index; });
+               [] (const auto& a, const auto& b) {
+                   return a.shard.count != b.shard.count ? a.shard.count < b.shard.count
+                                                         : a.shard.index < b.shard.index;
+               });
     return shares;
 }
 
@@ -106,8 +108,9 @@ MergedBatch mergeShares (const juce::File& folder)
     for (const auto& share : shares)
     {
         if (batchIdentity (share.json) != identity)
-            fail (shareName (share.shard) + " (" + share.file.getFileName() + ") was made with another plug-in, other " +
-                  "settings or other inputs than " + shareName (shares.front().shard));
+            fail (shareName (share.shard) + " (" + share.file.getFileName() +
+                  ") was made with another plug-in, other " + "settings or other inputs than " +
+                  shareName (shares.front().shard));
         const auto* files = share.json["files"].getArray();
         if (files->size() != share.shard.filesOf (planFiles))
             fail (shareName (share.shard) + " lists " + juce::String (files->size()) + " files, not the " +
@@ -144,8 +147,8 @@ MergedBatch mergeShares (const juce::File& folder)
             if (statusFromJson (file["status"].toString()) == BatchItem::Status::failed)
                 failed.add (file["name"].toString());
         if (! failed.isEmpty())
-            merged.sharesWithFailures.add (juce::String (share.shard.index) + " of " + juce::String (share.shard.count) +
-                                           ": " + failed.joinIntoString (", "));
+            merged.sharesWithFailures.add (juce::String (share.shard.index) + " of " +
+                                           juce::String (share.shard.count) + ": " + failed.joinIntoString (", "));
     }
     merged.totals = totalsOf (merged.items, longestWall, std::max (1, jobs));
     return merged;

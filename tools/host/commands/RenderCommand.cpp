@@ -100,9 +100,13 @@ AudioFileFormat outputFormatOf (const RenderOptions& options, const AudioFileFor
     AudioFileFormat format;
     if (! outputFormatFor (input, named != 0 ? named : (input.format & SF_FORMAT_TYPEMASK), options.floatOutput,
                            format))
-        fail (options.output.getFileName() + " cannot hold " +
-              (options.floatOutput ? juce::String ("32-bit float") : input.describe()) + " audio at " +
+    {
+        if (options.floatOutput)
+            fail (options.output.getFileName() + " cannot hold 32-bit float audio: name a .wav, .aiff or .caf " +
+                  "output for --float, or leave --float out to keep the input's sample format");
+        fail (options.output.getFileName() + " cannot hold " + input.describe() + " audio at " +
               juce::String (input.sampleRate, 0) + " Hz");
+    }
     return format;
 }
 

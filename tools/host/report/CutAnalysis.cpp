@@ -38,6 +38,7 @@ CutAnalysis::CutAnalysis (double sampleRateIn, int channels, juce::int64 totalFr
     , numColumns (columnsIn)
     , numRows (rowsIn)
     , samplesPerColumn (std::max (1.0, static_cast<double> (totalFrames) / columnsIn))
+    , fileFrames (totalFrames)
     , fft (fftOrderFor (sampleRateIn))
 {
     const int fftSize = fft.getSize();
@@ -163,19 +164,26 @@ void CutAnalysis::analyseFrame()
     const double seconds = std::max (0.0, centreSample / sampleRate);
     const int column = std::clamp (static_cast<int> (std::floor (centreSample / samplesPerColumn)), 0, numColumns - 1);
     ++framesPerColumn[static_cast<size_t> (column)];
-    ++framesAnalysed;
-
-    double removedInFrame = 0.0;
     for (int r = 0; r < numRows; ++r)
     {
-        const auto i = static_cast<size_t> (r);
-        inputSums[cell (column, r)] += inputRows[i];
-        outputSums[cell (column, r)] += outputRows[i];
-        const double removed = std::max (0.0f, inputRows[i] - outputRows[i]);
-        removedPerRow[i] += removed;
-        removedInFrame += removed;
+        inputSums[cell (column, r)] += inputRows[static_cast<size_t> (r)];
+        outputSums[cell (column, r)] += outputRows[static_cast<size_t> (r)];
     }
 
+    // The summary judges only frames that lie wholly inside the file: one that reaches past
+    // its start or its end (into the padding) spreads the sound cut off there over the whole
+    // spectrum, differently in the input and the output.
+    const bool insideFile = samplesSeen >= static_cast<juce::int64> (window.size()) && samplesSeen <= fileFrames;
+    if (! insideFile)
+        return;
+    ++framesJudged;
+    double removedInFrame = 0.0;
+    for (size_t r = 0; r < inputRows.size(); ++r)
+    {
+        const double removed = std::max (0.0f, inputRows[r] - outputRows[r]);
+        removedPerRow[r] += removed;
+        removedInFrame += removed;
+    }
     int largestCutBand = 0;
     const float largestCutInFrame = largestBandCut (largestCutBand);
     if (largestCutInFrame > 1.0f)
@@ -194,7 +202,9 @@ void CutAnalysis::analyseFrame()
 }
 
 // The frame's cut is judged in third-octave bands: a single row between two harmonics
-// holds little more than the window's leakage.
+// holds little more than the window's leakage. A band counts where it is audible against the
+// frame's loudest band and against the file's loudest so far, so that a quiet passage's faint
+// bands, down among the window's leakage, do not read as cut.
 float CutAnalysis::largestBandCut (int& band)
 {
     for (int b = 0; b < bandsPerFrame; ++b)
@@ -209,7 +219,8 @@ float CutAnalysis::largestBandCut (int& band)
         inputBands[static_cast<size_t> (b)] = in;
         outputBands[static_cast<size_t> (b)] = out;
     }
-    const float loudest = loudestOf (inputBands.data(), bandsPerFrame);
+    loudestBandOfFile = std::max (loudestBandOfFile, loudestOf (inputBands.data(), bandsPerFrame));
+    const float loudest = loudestBandOfFile;
     float largest = 0.0f;
     for (int b = 0; b < bandsPerFrame; ++b)
     {
@@ -267,5 +278,5 @@ void CutAnalysis::finish()
     const auto mostRemovedRow = std::max_element (removedPerRow.begin(), removedPerRow.end()) - removedPerRow.begin();
     result.mostRemovedHz = mostRemovedInFrame > 0.0 ? rowHz (static_cast<int> (mostRemovedRow)) : 0.0;
     result.shareOfTimeCutOver1Db =
-        framesAnalysed > 0 ? static_cast<double> (framesCutOver1Db) / static_cast<double> (framesAnalysed) : 0.0;
+        framesJudged > 0 ? static_cast<double> (framesCutOver1Db) / static_cast<double> (framesJudged) : 0.0;
 }

@@ -20,7 +20,7 @@ public:
     {
         double mostRemovedHz = 0.0;      // the frequency row from which the most power was removed
         double mostRemovedSeconds = 0.0; // the moment at which the most power was removed
-        double largestCutDb = 0.0;       // the largest cut in any audible third octave of one frame
+        double largestCutDb = 0.0;       // the largest cut in any audible third octave of one frame inside the file
         double largestCutHz = 0.0;
         double largestCutSeconds = 0.0;
         double shareOfTimeCutOver1Db = 0.0; // frames with a cut of more than 1 dB somewhere, 0..1
@@ -63,6 +63,7 @@ private:
     double sampleRate;
     int numChannels, numColumns, numRows;
     double samplesPerColumn;
+    juce::int64 fileFrames;
     int hopSamples;
     juce::dsp::FFT fft;
     std::vector<float> window, fftBuffer;
@@ -70,7 +71,7 @@ private:
 
     std::vector<std::vector<float>> inputHistory, outputHistory; // the last fftSize samples per channel
     int samplesSinceFrame = 0;
-    juce::int64 framesAnalysed = 0, samplesSeen = 0;
+    juce::int64 samplesSeen = 0;
 
     static constexpr int bandsPerFrame = 30; // third octaves from 20 Hz to 20 kHz
     std::vector<float> inputBins, outputBins, inputRows, outputRows, inputBands, outputBands;
@@ -78,7 +79,8 @@ private:
     std::vector<int> framesPerColumn;
     std::vector<double> removedPerRow;
     double mostRemovedInFrame = 0.0;
-    juce::int64 framesCutOver1Db = 0;
+    juce::int64 framesJudged = 0, framesCutOver1Db = 0; // frames wholly inside the file
+    float loudestBandOfFile = 0.0f;
 
     std::vector<float> inputGridDb, outputGridDb, cutGridDb;
     Summary result;
