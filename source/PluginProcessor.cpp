@@ -126,6 +126,7 @@ void KivoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // sample. So any split of the stream gives the same samples, in real time as offline.
     followHostTimeline();
     readSlotParams();
+    followDisplays();
     for (int pos = 0; pos < numSamples;)
     {
         const int offset = stream.chunkOffset();
@@ -185,6 +186,16 @@ void KivoAudioProcessor::readSlotParams() noexcept
     settingsDue = true;
 }
 
+// The output is kept for a display only while one is open. One that opens starts from the
+// latest input, which is the output as long as the slots are at rest, and is live at once.
+void KivoAudioProcessor::followDisplays() noexcept
+{
+    const bool open = exchange.openDisplays.load (std::memory_order_relaxed) > 0;
+    if (open && ! displayFed)
+        displayOutput = stream.analysis.input;
+    displayFed = open;
+}
+
 void KivoAudioProcessor::beginChunk() noexcept
 {
     stream.chunkPlanned = true;
@@ -207,7 +218,8 @@ void KivoAudioProcessor::processPiece (float* left, float* right, int firstIndex
     // No filter can be designed for an unsupported rate: the audio passes untouched.
     if (isSupportedSampleRate (preparedSampleRate))
         stream.engine.process (left, right, firstIndex, numSamples);
-    displayOutput.push (left, right, numSamples); // so that a display that opens is live at once
+    if (displayFed)
+        displayOutput.push (left, right, numSamples);
 }
 
 void KivoAudioProcessor::framePass() noexcept
@@ -217,7 +229,7 @@ void KivoAudioProcessor::framePass() noexcept
 
     // Handed over only while someone looks, and never waited for: the display works out the
     // spectra on its own thread.
-    if (exchange.openDisplays.load (std::memory_order_relaxed) <= 0)
+    if (! displayFed)
         return;
     auto& frame = exchange.displayFeed.writeBuffer();
     stream.analysis.input.copyFrame (frame.input.data());

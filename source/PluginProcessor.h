@@ -96,7 +96,8 @@ private:
     FrameAnalysis::SlotParamValues blockParams {};      // as read at the start of the block
     std::array<SlotSettings, numSlots> slotSettings {}; // resolved from blockParams and the analysis
     bool settingsDue = true;                            // blockParams or the analysis changed since
-    FrameHistory displayOutput;                         // the output, for a display
+    FrameHistory displayOutput;                         // the output, while a display is open
+    bool displayFed = false;                            // a display was open at the block's start
     double preparedSampleRate = 0.0;                    // no filter is designed before the host prepares
     bool offlineStartDue = true;                        // the next offline block starts a render afresh
     bool hostWasPlaying = false;                        // the host's transport, as the last block saw it
@@ -106,6 +107,7 @@ private:
     void restart() noexcept;
     void followHostTimeline() noexcept;
     void readSlotParams() noexcept;
+    void followDisplays() noexcept;
     SlotInputs slotInputs (int slot) const noexcept;
     void beginChunk() noexcept;
     void processPiece (float* left, float* right, int firstIndex, int numSamples) noexcept;

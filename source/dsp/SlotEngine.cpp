@@ -25,6 +25,15 @@ void SlotEngine::prepare (float fs) noexcept
 
 void SlotEngine::beginChunk (const std::array<SlotSettings, numSlots>& settings, float sampleRate) noexcept
 {
+    // At rest with every slot still off, nothing would change but the settings shown.
+    if (atRest && std::none_of (settings.begin(), settings.end(), [] (const auto& slot) { return slot.enabled; }))
+    {
+        chunkSettings = settings;
+        for (auto& slot : chunkSettings)
+            slot.active = false;
+        return;
+    }
+
     // What the chunk before measured decides this chunk's targets, with the depth in effect
     // now and the band share of the detector that measured it.
     const float fullDb = levelDb (sanePeak (broadbandPeak));

@@ -159,6 +159,7 @@ TEST (Processor, PassesAudioThroughUntouchedAndKeepsTheLatestFrame)
             KivoAudioProcessor processor;
             processor.setPlayConfigDetails (channels, channels, 48000.0, blockSize);
             processor.prepareToPlay (48000.0, blockSize);
+            processor.displayOpened(); // the output is kept for a display
 
             juce::AudioBuffer<float> buffer (channels, blockSize);
             for (int c = 0; c < channels; ++c)
@@ -167,6 +168,7 @@ TEST (Processor, PassesAudioThroughUntouchedAndKeepsTheLatestFrame)
             juce::AudioBuffer<float> original (buffer);
             juce::MidiBuffer midi;
             processor.processBlock (buffer, midi);
+            processor.displayClosed();
 
             for (int c = 0; c < channels; ++c)
                 EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), original.getReadPointer (c),
