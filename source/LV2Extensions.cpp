@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "core/NamedPresets.h"
+#include "lv2/Lv2PortValue.h"
 
 #include <algorithm>
 
@@ -28,7 +29,7 @@ float KivoAudioProcessor::getLV2OutputPortValue (int index) const noexcept
 }
 
 // Every parameter's plain value on a fresh instance, then the preset's settings, each read
-// by its parameter as the text it is.
+// by its parameter as the text it is, as the port value that gives the parameter that value.
 std::vector<Lv2ClientExtensions::Preset> KivoAudioProcessor::getLV2Presets() const
 {
     std::vector<Preset> presets;
@@ -44,7 +45,7 @@ std::vector<Lv2ClientExtensions::Preset> KivoAudioProcessor::getLV2Presets() con
             for (const juce::String setting : named.settings)
                 if (setting.upToFirstOccurrenceOf ("=", false, false) == ranged->getParameterID())
                     normalised = ranged->getValueForText (setting.fromFirstOccurrenceOf ("=", false, false));
-            preset.parameterValues.emplace_back (ranged->getParameterID(), ranged->convertFrom0to1 (normalised));
+            preset.parameterValues.emplace_back (ranged->getParameterID(), lv2::portValueFor (*ranged, normalised));
         }
         presets.push_back (std::move (preset));
     }

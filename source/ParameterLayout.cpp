@@ -44,20 +44,28 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     constexpr int versionHint = 1;
 
+    // A group per slot, which hosts show as one (VST3 units, LV2 port groups); the parameters
+    // keep their order, IDs and names.
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (int s = 0; s < numSlots; ++s)
+    {
+        const auto slotName = "Slot " + juce::String (s + 1);
+        auto group =
+            std::make_unique<juce::AudioProcessorParameterGroup> ("slot" + juce::String (s + 1), slotName, "|");
         for (int p = 0; p < numSlotParams; ++p)
         {
             const auto param = static_cast<SlotParam> (p);
             const auto& info = slotParameters[p];
             const juce::ParameterID id { slotParamId (s, param), versionHint };
-            const auto name = "Slot " + juce::String (s + 1) + " " + info.name;
+            const auto name = slotName + " " + info.name;
             if (info.text == ValueText::onOff)
-                layout.add (std::make_unique<juce::AudioParameterBool> (id, name, isSwitchOn (info.defaultValue)));
+                group->addChild (std::make_unique<juce::AudioParameterBool> (id, name, isSwitchOn (info.defaultValue)));
             else
-                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                group->addChild (std::make_unique<juce::AudioParameterFloat> (
                     id, name, rangeOf (info), defaultValueFor (s, param), attributesFor (info.text)));
         }
+        layout.add (std::move (group));
+    }
     return layout;
 }
 

@@ -5,6 +5,8 @@
 
 #include "Lv2ParameterStorage.h"
 
+#include "Lv2PortValue.h"
+
 #include "Lv2Uris.h"
 
 #include <cmath>
@@ -106,17 +108,7 @@ float ParameterStorage::getPlainValue (size_t parameterIndex) const noexcept
     if (ranged == nullptr)
         return parameter->getValue();
 
-    const auto normalised = ranged->getValue();
-    const auto plain = ranged->convertFrom0to1 (normalised);
-
-    for (int digits = 1; digits <= 8 && ! juce::exactlyEqual (plain, 0.0f); ++digits)
-    {
-        const auto scale = std::pow (10.0, digits - 1 - std::floor (std::log10 (std::abs ((double)plain))));
-        const auto rounded = (float)(std::round ((double)plain * scale) / scale);
-        if (juce::exactlyEqual (ranged->convertTo0to1 (rounded), normalised))
-            return rounded;
-    }
-    return plain;
+    return portValueFor (*ranged, ranged->getValue());
 }
 
 float ParameterStorage::normalisedFromPort (const juce::AudioProcessorParameter& parameter, float plainValue) noexcept

@@ -37,9 +37,7 @@ public:
     // Whether a port holding `plainValue` would leave the parameter as it is.
     bool portValueGivesParameter (size_t parameterIndex, float plainValue) const noexcept;
 
-    // A parameter's plain value, as its port carries it: the shortest decimal that gives the
-    // parameter's value back, so that a value typed as 12 reaches the host as 12 and not as
-    // 12.0000019 (the float arithmetic of a skewed range).
+    // A parameter's plain value, as its port carries it (portValueFor).
     float getPlainValue (size_t parameterIndex) const noexcept;
 
     size_t size() const noexcept { return parameters.size(); }

@@ -6,8 +6,10 @@
 #include "Lv2Turtle.h"
 
 #include "Lv2PortIndices.h"
+#include "Lv2PortValue.h"
 #include "Lv2Uris.h"
 
+#include <charconv>
 #include <map>
 #include <set>
 #include <tuple>
@@ -17,6 +19,16 @@ namespace kivo::lv2
 {
 namespace
 {
+// A control value as a Turtle decimal, the shortest that reads back as the same float: 80.0,
+// not 80. Hosts read port values as decimals; Qtractor applies none written as integers.
+juce::String decimalLiteral (float value)
+{
+    char text[32] {};
+    const auto end = std::to_chars (std::begin (text), std::end (text), value).ptr;
+    const juce::String written (text, static_cast<size_t> (end - text));
+    return written.containsAnyOf (".en") ? written : written + ".0";
+}
+
 // Letters, digits and '_': any other character becomes '_'.
 juce::String withSymbolCharacters (const juce::String& text)
 {
@@ -466,7 +478,7 @@ void writeParameterPorts (juce::OutputStream& os, juce::AudioProcessor& proc, co
         {
             if (auto* rangedParam = dynamic_cast<const juce::RangedAudioParameter*> (param))
             {
-                return std::tuple (rangedParam->convertFrom0to1 (rangedParam->getDefaultValue()),
+                return std::tuple (portValueFor (*rangedParam, rangedParam->getDefaultValue()),
                                    rangedParam->getNormalisableRange().start, rangedParam->getNormalisableRange().end);
             }
 
@@ -485,13 +497,13 @@ void writeParameterPorts (juce::OutputStream& os, juce::AudioProcessor& proc, co
            << param->getName (1024)
            << "\" ;\n"
               "\t\tlv2:default "
-           << defaultValue
+           << decimalLiteral (defaultValue)
            << " ;\n"
               "\t\tlv2:minimum "
-           << min
+           << decimalLiteral (min)
            << " ;\n"
               "\t\tlv2:maximum "
-           << max << " ;\n";
+           << decimalLiteral (max) << " ;\n";
 
         if (param->isBoolean())
             os << "\t\tlv2:portProperty lv2:toggled ;\n";
@@ -499,7 +511,12 @@ void writeParameterPorts (juce::OutputStream& os, juce::AudioProcessor& proc, co
             os << "\t\tlv2:portProperty lv2:integer ;\n";
 
         if (const auto unit = getUnitForLabel (param->getLabel()); unit.isNotEmpty())
+        {
             os << "\t\tunits:unit units:" << unit << " ;\n";
+            // Frequencies and times are heard, and set, on a logarithmic scale.
+            if (unit == "hz" || unit == "ms")
+                os << "\t\tlv2:portProperty pprop:logarithmic ;\n";
+        }
 
         if (const auto it = parameterGroups.find (param); it != parameterGroups.end() && it->second.isNotEmpty())
             os << "\t\tpg:group plug:" << it->second << " ;\n";
@@ -524,10 +541,10 @@ void writeOutputControlPorts (juce::OutputStream& os,
            << port.name
            << "\" ;\n"
               "\t\tlv2:minimum "
-           << port.minimum
+           << decimalLiteral (port.minimum)
            << " ;\n"
               "\t\tlv2:maximum "
-           << port.maximum << " ;\n";
+           << decimalLiteral (port.maximum) << " ;\n";
 
         if (port.unit.isNotEmpty())
             os << "\t\tunits:unit units:" << port.unit << " ;\n";
@@ -606,7 +623,7 @@ juce::Result writeManifestTtl (juce::AudioProcessor& proc, const juce::File& lib
                 os << (isFirst ? " [\n" : " , [\n") << "\t\tlv2:symbol \"" << symbolForParameterId (parameterId)
                    << "\" ;\n"
                       "\t\tpset:value "
-                   << value
+                   << decimalLiteral (value)
                    << " ;\n"
                       "\t]";
                 isFirst = false;
