@@ -14,8 +14,8 @@ inline float portValueFor (const juce::RangedAudioParameter& parameter, float no
     const auto plain = parameter.convertFrom0to1 (normalised);
     for (int digits = 1; digits <= 8 && ! juce::exactlyEqual (plain, 0.0f); ++digits)
     {
-        const auto scale = std::pow (10.0, digits - 1 - std::floor (std::log10 (std::abs ((double) plain))));
-        const auto rounded = (float) (std::round ((double) plain * scale) / scale);
+        const auto scale = std::pow (10.0, digits - 1 - std::floor (std::log10 (std::abs ((double)plain))));
+        const auto rounded = (float)(std::round ((double)plain * scale) / scale);
         if (juce::exactlyEqual (parameter.convertTo0to1 (rounded), normalised))
             return rounded;
     }

@@ -3,6 +3,7 @@
 #include "BitIdentical.h"
 #include "BundleFixture.h"
 #include "PluginProcessor.h"
+#include "core/NamedPresets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -143,6 +144,39 @@ TEST_F (Lv2Test, RendersAreBitIdenticalToTheVst3Bundle)
         EXPECT_EQ (lv2.getNumChannels(), 1);
         EXPECT_TRUE (bitIdentical (vst3, lv2)) << preset;
     }
+}
+
+// A host applies the bundle's presets as it reads them from the bundle (JUCE's LV2 host,
+// through lilv, as jalv and Qtractor do): each sounds as the table's preset of that name does,
+// and every value is a decimal, which Qtractor needs to apply it at all.
+TEST_F (Lv2Test, TheBundlesPresetsAreTheTablesAndHostsReadEveryValue)
+{
+    for (const auto& preset : kivo::namedPresets())
+    {
+        SCOPED_TRACE (preset.name);
+        const auto table = readAudioFile (render (bundle, "vst3", { "--preset", preset.name }));
+        const auto applied = readAudioFile (render (lv2Bundle, "lv2", { "--plugin-preset", preset.title }));
+        EXPECT_TRUE (bitIdentical (table, applied));
+    }
+    const auto result = runHost ({ "render", lv2Bundle, input.getFullPathName(),
+                                   dir.getChildFile ("none.wav").getFullPathName(), "--plugin-preset", "Nope" });
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("has no preset \"Nope\" (it has \"")) << result.output;
+
+    juce::StringArray lines;
+    lines.addLines (juce::File (lv2Bundle).getChildFile ("manifest.ttl").loadFileAsString());
+    int values = 0;
+    for (const auto& line : lines)
+        if (line.contains ("pset:value"))
+        {
+            ++values;
+            const auto value = line.fromFirstOccurrenceOf ("pset:value", false, false)
+                                   .upToFirstOccurrenceOf (";", false, false)
+                                   .trim();
+            EXPECT_TRUE (value.containsChar ('.')) << line;
+            EXPECT_LE (value.length(), 7) << "the shortest decimal: " << line;
+        }
+    EXPECT_EQ (values, 3 * 40);
 }
 
 TEST_F (Lv2Test, AStateRestoresTheSoundAndStaysWithItsFormat)

@@ -8,7 +8,8 @@ namespace
 {
 bool hasStartingPoint (const PluginSettings& settings)
 {
-    return settings.presetName.isNotEmpty() || settings.state != juce::File() || settings.vstPreset != juce::File();
+    return settings.presetName.isNotEmpty() || settings.pluginPreset.isNotEmpty() || settings.state != juce::File() ||
+           settings.vstPreset != juce::File();
 }
 } // namespace
 
@@ -23,14 +24,17 @@ bool takeSettingsOption (OptionReader& reader, PluginSettings& settings)
         return true;
     }
     const bool preset = reader.takeValue ("--preset", value);
-    const bool state = ! preset && reader.takeValue ("--state", value);
-    const bool vstPreset = ! preset && ! state && reader.takeValue ("--vstpreset", value);
-    if (! preset && ! state && ! vstPreset)
+    const bool pluginPreset = ! preset && reader.takeValue ("--plugin-preset", value);
+    const bool state = ! preset && ! pluginPreset && reader.takeValue ("--state", value);
+    const bool vstPreset = ! preset && ! pluginPreset && ! state && reader.takeValue ("--vstpreset", value);
+    if (! preset && ! pluginPreset && ! state && ! vstPreset)
         return false;
 
     if (hasStartingPoint (settings))
-        fail ("--preset, --state and --vstpreset each give the starting point: use one", exitUsage);
-    if (preset)
+        fail ("--preset, --plugin-preset, --state and --vstpreset each give the starting point: use one", exitUsage);
+    if (pluginPreset)
+        settings.pluginPreset = value;
+    else if (preset)
     {
         if (kivo::findNamedPreset (value.toStdString()) == nullptr)
             fail ("no preset " + value + " (kivo-host presets lists them)", exitUsage);
@@ -48,6 +52,8 @@ juce::StringArray settingsArguments (const PluginSettings& settings)
     juce::StringArray args;
     if (settings.presetName.isNotEmpty())
         args.addArray ({ "--preset", settings.presetName });
+    if (settings.pluginPreset.isNotEmpty())
+        args.addArray ({ "--plugin-preset", settings.pluginPreset });
     if (settings.state != juce::File())
         args.addArray ({ "--state", settings.state.getFullPathName() });
     if (settings.vstPreset != juce::File())

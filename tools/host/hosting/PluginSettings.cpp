@@ -34,8 +34,27 @@ juce::MemoryBlock loadFile (const juce::File& file, const juce::String& what)
 }
 } // namespace
 
+namespace
+{
+// As a host's preset menu applies it: the plug-in's program of that name.
+void applyPluginPreset (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    juce::StringArray names;
+    for (int i = 0; i < instance.getNumPrograms(); ++i)
+    {
+        if (instance.getProgramName (i) == name)
+            return instance.setCurrentProgram (i);
+        names.add (instance.getProgramName (i).quoted());
+    }
+    fail ("the plug-in has no preset " + name.quoted() + " (it has " +
+          (names.isEmpty() ? juce::String ("none") : names.joinIntoString (", ")) + ")");
+}
+} // namespace
+
 void applyPluginSettings (juce::AudioPluginInstance& instance, const PluginSettings& settings)
 {
+    if (settings.pluginPreset.isNotEmpty())
+        applyPluginPreset (instance, settings.pluginPreset);
     if (const auto* preset = kivo::findNamedPreset (settings.presetName.toStdString()))
         setParameters (instance,
                        juce::StringArray (preset->settings.data(), static_cast<int> (preset->settings.size())),

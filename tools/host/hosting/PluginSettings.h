@@ -4,11 +4,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The settings a render starts from (a named preset, a component state or a .vstpreset
-// file, at most one of them) and the parameters it sets on top (--set).
+// The settings a render starts from (a named preset, one of the plug-in's own presets, a
+// component state or a .vstpreset file, at most one of them) and the parameters it sets on
+// top (--set).
 struct PluginSettings
 {
     juce::String presetName;
+    juce::String pluginPreset; // an LV2 preset or a VST3 program of the plug-in, by its name
     juce::File state, vstPreset;
     juce::StringArray changes; // ID=VALUE
 };
