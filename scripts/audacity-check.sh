@@ -120,6 +120,29 @@ else
   echo "apply: no export; Audacity said:"; cat "$work/apply.log"
 fi
 
+# A factory preset by name, as the dialog's Manage menu applies it: that works, and gives
+# kivo-host's render of the same preset (both at Audacity's 16 bits). And a mono track:
+# Audacity feeds it to the first input port only.
+pipe 'SelectAll:' 'RemoveTracks:' "Import2: Filename=$work/in.wav" 'SelectAll:' \
+  'OaVoridod: Use_Preset="Factory Preset:Voice De-Ess"' \
+  "Export2: Filename=$work/preset.wav NumChannels=2" >"$work/preset.log" || true
+"$host" render "$bundle" "$work/in.wav" "$work/kivo-preset.wav" --preset voice-deess >/dev/null
+sox -D "$work/kivo-preset.wav" -b 16 "$work/kivo-preset16.wav" 2>/dev/null
+if [ -f "$work/preset.wav" ]; then
+  echo "preset: Use_Preset=\"Factory Preset:Voice De-Ess\" against kivo-host --preset voice-deess (16-bit), peak difference $(peak "$work/preset.wav" "$work/kivo-preset16.wav")"
+else
+  echo "preset: no export; Audacity said:"; cat "$work/preset.log"
+fi
+sox "$work/in.wav" -c 1 "$work/mono.wav" remix 1
+pipe 'SelectAll:' 'RemoveTracks:' "Import2: Filename=$work/mono.wav" 'SelectAll:' \
+  'OaVoridod: Use_Preset="Factory Preset:Voice De-Ess"' "Export2: Filename=$work/preset-mono.wav NumChannels=1" \
+  >/dev/null || true
+"$host" render "$bundle" "$work/mono.wav" "$work/kivo-mono.wav" --preset voice-deess >/dev/null
+sox -D "$work/kivo-mono.wav" -b 16 "$work/kivo-mono16.wav" 2>/dev/null
+rms() { sox -m -v 1 "$1" -v -1 "$2" -n stat 2>&1 | sed -n 's/^RMS *amplitude: *//p'; }
+[ -f "$work/preset-mono.wav" ] &&
+  echo "mono: Audacity's mono track against kivo-host's mono render: RMS of the difference $(rms "$work/preset-mono.wav" "$work/kivo-mono16.wav")"
+
 # For comparison, Ardour's ACE Delay applied the same way with its output gain at -60 dB: in
 # Audacity 3.2 the export comes out at the gain's default, 0 dB, so a scripted Apply runs an
 # LV2 effect with its defaults, whatever the command gives.

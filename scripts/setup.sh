@@ -24,6 +24,7 @@ packages=(
   lv2-dev sordi  # lv2_validate checks the LV2 bundle's Turtle
   ardour  # its headless VST3 scanner and Lua session are independent hosts in the tests
   lilv-utils ffmpeg  # lv2apply, lv2info and ffmpeg's lv2 filter: LV2 hosts that know only control ports
+  jalv jackd2  # jalv, on JACK's dummy driver, applies the LV2 bundle's presets
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
