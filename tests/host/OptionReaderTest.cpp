@@ -70,8 +70,18 @@ TEST (SettingsOptions, OneStartingPointAndChangesOnTopComeBackAsArguments)
     EXPECT_EQ (settingsArguments (settings),
                juce::StringArray ({ "--preset", "voice-deess", "--set", "lo2=1.5k", "--set", "on1=on" }));
 
-    const juce::String twoStarts = "--preset, --state and --vstpreset each give the starting point: use one";
+    const auto hostPreset = settingsFrom ({ "--plugin-preset", "Voice De-Ess", "--set", "on1=on" });
+    EXPECT_EQ (settingsArguments (hostPreset),
+               juce::StringArray ({ "--plugin-preset", "Voice De-Ess", "--set", "on1=on" }));
+
+    const juce::String twoStarts =
+        "--preset, --plugin-preset, --state and --vstpreset each give the starting point: use one";
     EXPECT_EQ (usageFailureOf ([] { settingsFrom ({ "--preset", "voice-deess", "--state", "s.bin" }); }), twoStarts);
+    EXPECT_EQ (usageFailureOf (
+                   [] {
+                       settingsFrom ({ "--plugin-preset", "Gentle Mix", "--preset", "gentle-mix" });
+                   }),
+               twoStarts);
     EXPECT_EQ (usageFailureOf (
                    [] {
                        settingsFrom ({ "--vstpreset", "a.vstpreset", "--preset", "gentle-mix" });
