@@ -55,7 +55,8 @@ munged --force --socket="$socket" --key-file="$work/munge/munge.key" --pid-file=
   --log-file="$work/munge/munged.log" --seed-file="$work/munge/munged.seed"
 pids+=("$(cat "$work/munge/munged.pid")")
 
-# One node, this machine, with its cores; ports away from the defaults.
+# One node, this machine, with its cores, on the loopback address (whatever the host name
+# resolves to); ports away from the defaults.
 node=$(hostname -s)
 cpus=$(nproc)
 memory=$(awk '/MemTotal/ { print int($2 / 1024 / 2) }' /proc/meminfo)
@@ -63,7 +64,7 @@ mkdir -p "$work/state" "$work/spool"
 export SLURM_CONF="$work/slurm.conf"
 cat >"$SLURM_CONF" <<CONF
 ClusterName=kivo
-SlurmctldHost=$node
+SlurmctldHost=$node(127.0.0.1)
 SlurmctldPort=16817
 SlurmdPort=16818
 SlurmUser=root
@@ -87,7 +88,7 @@ ReturnToService=2
 MinJobAge=3600
 JobCompType=jobcomp/none
 AccountingStorageType=accounting_storage/none
-NodeName=$node CPUs=$cpus RealMemory=$memory State=UNKNOWN
+NodeName=$node NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$memory State=UNKNOWN
 PartitionName=kivo Nodes=$node Default=YES MaxTime=INFINITE State=UP
 CONF
 slurmctld -f "$SLURM_CONF"
