@@ -36,8 +36,19 @@ std::map<std::string, long long> voluntarySwitchesOfOtherThreads()
 }
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+#define KIVO_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KIVO_UNDER_TSAN 1
+#endif
+#endif
+
 TEST (IdleInstance, NoThreadOfTheModuleWakesMoreThanOnceASecond)
 {
+#ifdef KIVO_UNDER_TSAN
+    GTEST_SKIP() << "ThreadSanitizer's runtime runs a thread of its own in the process, waking 10 times a second";
+#endif
     vst3host::Effect effect (KIVO_VST3_MODULE);
     // A parameter the host sets, as a session that opens does; then nothing changes.
     Steinberg::Vst::ParameterInfo info {};
